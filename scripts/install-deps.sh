@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and benchmarking Kelvo need.
+# Safe to run again; needs root (or sudo) and Debian's package mirrors.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ python3 python3-dev python3-pytest swig
+  libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+"${sudo_cmd[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

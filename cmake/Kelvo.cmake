@@ -11,6 +11,7 @@ set(KELVO_SUFFIX_debug "_d")
 
 # kelvo_library(<name> [SOURCES ...] [DEPS ...] [INCLUDE_DIRS ...])
 # A static library per variant; DEPS are other kelvo libraries (their matching variant is linked).
+# Declare libraries after those they depend on.
 function(kelvo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;INCLUDE_DIRS" ${ARGN})
   foreach(variant IN LISTS KELVO_VARIANTS)
@@ -21,7 +22,11 @@ function(kelvo_library name)
     target_compile_definitions(${target} PUBLIC SPDLOG_ACTIVE_LEVEL=SPDLOG_LEVEL_TRACE)
     target_link_libraries(${target} PUBLIC spdlog::spdlog_header_only)
     foreach(dep IN LISTS ARG_DEPS)
-      target_link_libraries(${target} PUBLIC ${dep}${KELVO_SUFFIX_${variant}})
+      if(TARGET ${dep}${KELVO_SUFFIX_${variant}})
+        target_link_libraries(${target} PUBLIC ${dep}${KELVO_SUFFIX_${variant}})
+      else()  # header-only (INTERFACE) libraries have one variant
+        target_link_libraries(${target} PUBLIC ${dep})
+      endif()
     endforeach()
   endforeach()
 endfunction()

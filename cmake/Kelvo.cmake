@@ -40,3 +40,49 @@ function(kelvo_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+set(KELVO_GENERATOR_DIR ${CMAKE_SOURCE_DIR}/tools)
+file(GLOB KELVO_GENERATOR_SOURCES CONFIGURE_DEPENDS ${KELVO_GENERATOR_DIR}/kelvo_classgen/*.py)
+
+# kelvo_bundle(<Bundle> LIBRARY <name> TABLES ... [SOURCES ...] [DEPS ...])
+# Generates the bundle's classes from its table (TABLES holds every table whose classes its
+# listings may reach, its own included) into <build>/.../generated, and builds them with the
+# hand-written SOURCES (headers under src/) as the kelvo library <name>.
+function(kelvo_bundle bundle)
+  cmake_parse_arguments(ARG "" "LIBRARY" "TABLES;SOURCES;DEPS" ${ARGN})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  set(command ${KELVO_PYTHON} -m kelvo_classgen --bundle ${bundle} --out ${out} --root ${CMAKE_SOURCE_DIR} ${ARG_TABLES})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_TABLES} ${KELVO_GENERATOR_SOURCES})
+  execute_process(COMMAND ${command} --list WORKING_DIRECTORY ${KELVO_GENERATOR_DIR}
+                  OUTPUT_VARIABLE outputs RESULT_VARIABLE failed ERROR_VARIABLE problem)
+  if(failed)
+    message(FATAL_ERROR "class generator failed for ${bundle}: ${problem}")
+  endif()
+  string(REPLACE "\n" ";" outputs "${outputs}")
+  list(FILTER outputs EXCLUDE REGEX "^$")
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${command}
+    WORKING_DIRECTORY ${KELVO_GENERATOR_DIR}
+    DEPENDS ${ARG_TABLES} ${KELVO_GENERATOR_SOURCES}
+    COMMENT "Generating the ${bundle} classes")
+  set(sources ${outputs})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  add_custom_target(${ARG_LIBRARY}_generated DEPENDS ${outputs})
+  kelvo_library(${ARG_LIBRARY}
+    SOURCES ${sources} ${ARG_SOURCES}
+    DEPS kelvo_runtime kelvo_context ${ARG_DEPS}
+    INCLUDE_DIRS ${out}/include ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  foreach(variant IN LISTS KELVO_VARIANTS)
+    add_dependencies(${ARG_LIBRARY}${KELVO_SUFFIX_${variant}} ${ARG_LIBRARY}_generated)
+  endforeach()
+  set(${ARG_LIBRARY}_GENERATED ${out} PARENT_SCOPE)
+endfunction()
+
+# kelvo_benchmark(<name> SOURCES ... LIBS ...)
+# A Google Benchmark program (release variant), built with everything and run by hand.
+function(kelvo_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -O2)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelvo_bench_support benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,1 @@
+"""The class generator: turns bundle class tables into C++ and SWIG sources."""

@@ -1,0 +1,279 @@
+"""Writes a bundle's C++: one header per class, the forward header and the bundle source.
+
+The generated code stays thin: every conversion is a call into kelvo.runtime/ModelSupport.h.
+"""
+
+from . import names
+
+ROOT = names.ROOT_CLASS
+ROOT_HEADER = "kelvo.runtime/Object.h"
+
+
+def cpp_type(kind):
+    element = names.SCALAR_KINDS.get(kind.element, f"std::shared_ptr<{kind.element}>")
+    if kind.element == "void":
+        element = "void"
+    return f"std::vector<{element}>" if kind.is_list else element
+
+
+def default_initialiser(kind):
+    """Reals and booleans read 0.0 and false before their first write."""
+    if kind.is_list:
+        return ""
+    return {"Real": " = 0.0", "Bool": " = false", "Int": " = 0"}.get(kind.element, "")
+
+
+def moved(parameter):
+    """Objects, lists and strings are handed on by move; numbers are copied."""
+    cheap = parameter.kind.element in ("Real", "Int", "Bool") and not parameter.kind.is_list
+    return parameter.name if cheap else f"std::move({parameter.name})"
+
+
+def quote(text):
+    return '"' + text + '"'
+
+
+class BundleWriter:
+    def __init__(self, index, bundle, banner):
+        self.index = index
+        self.bundle = bundle
+        self.banner = banner
+
+    # ---- Files ----
+
+    def files(self):
+        """{relative path: text} of everything the bundle generates."""
+        out = {f"include/{names.forward_header(self.bundle.name)}": self.forward_header()}
+        for cls in self.bundle.classes:
+            out[f"include/{names.header_path(cls.qualified)}"] = self.class_header(cls)
+        out[names.source_file(self.bundle.name)] = self.source()
+        return out
+
+    def forward_header(self):
+        lines = [self.banner, "#pragma once", "", "#include <memory>", ""]
+        by_namespace = {}
+        for cls in self.bundle.classes:
+            by_namespace.setdefault(names.namespace(cls.qualified), []).append(cls)
+        for namespace in sorted(by_namespace):
+            lines.append(f"namespace {namespace} {{")
+            for cls in by_namespace[namespace]:
+                short = names.short_name(cls.qualified)
+                lines.append(f"class {short};")
+                lines.append(f"using {names.pointer_alias(cls.qualified)} = std::shared_ptr<{short}>;")
+            lines += [f"}}  // namespace {namespace}", ""]
+        return "\n".join(lines)
+
+    def class_header(self, cls):
+        base_header = ROOT_HEADER if cls.base == ROOT else names.header_path(cls.base)
+        forwards = sorted({names.forward_header(names.bundle_of(c)) for c in self.index.referenced_classes(cls)})
+        lines = [self.banner, "#pragma once", "",
+                 "#include <cstdint>", "#include <memory>", "#include <string>", "#include <vector>", "",
+                 f'#include "{base_header}"']
+        lines += [f'#include "{f}"' for f in forwards]
+        short = names.short_name(cls.qualified)
+        lines += ["", f"namespace {names.namespace(cls.qualified)} {{", "",
+                  f"class {short} : public {cls.base} {{", "public:",
+                  f"    {short}();", f"    ~{short}() override;", ""]
+
+        for field in cls.fields:
+            if field.narrowed:
+                lines.append(f"    // {field.name}, stored by {self.index.inherited_field(cls, field.name).kind}"
+                             f" of a base, read as {field.kind}.")
+                lines.append(f"    {cpp_type(field.kind)} {field.name}() const;")
+            else:
+                lines.append(f"    {cpp_type(field.kind)} {field.name}() const {{ return {names.member(field.name)}; }}")
+        if cls.fields:
+            lines.append("")
+
+        for method in cls.methods:
+            lines.append("    " + self.method_declaration(method) + ";")
+        if cls.methods:
+            lines.append("")
+
+        if cls.has_on_init:
+            lines += ["    void onInit() override;", ""]
+        lines += [
+            "    void setDynamic(const std::string& key, Kelvo::Core::Any&& value) override;",
+            "    void extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const override;",
+            "    void extractEntriesTo(Kelvo::Core::EntryList& out) const override;",
+            "    Kelvo::Core::Any getDynamic(const std::string& key) const override;",
+            "    Kelvo::Core::Any callDynamic(const std::string& name, const std::vector<Kelvo::Core::Any>& args) override;",
+            "    void triggerOnInit() override;",
+            "",
+            "    static const std::vector<std::string>& staticTypeList();",
+        ]
+        declared = [f for f in cls.fields if not f.narrowed]
+        if declared:
+            lines += ["", "protected:"]
+            for field in declared:
+                lines.append(f"    {cpp_type(field.kind)} {names.member(field.name)}{default_initialiser(field.kind)};")
+        lines += ["};", "", f"}}  // namespace {names.namespace(cls.qualified)}", ""]
+        return "\n".join(lines)
+
+    @staticmethod
+    def method_declaration(method):
+        parameters = ", ".join(f"{cpp_type(p.kind)} {p.name}" for p in method.parameters)
+        if method.is_static:
+            return f"static {cpp_type(method.result)} {method.name}({parameters})"
+        constness = "" if "mutating" in method.flags else " const"
+        return f"{cpp_type(method.result)} {method.name}({parameters}){constness}"
+
+    # ---- The bundle source ----
+
+    def source(self):
+        bundle = self.bundle
+        includes = {names.header_path(c.qualified) for c in bundle.classes}
+        for cls in bundle.classes:
+            for name in self.index.referenced_classes(cls):
+                includes.add(names.header_path(name))
+            for field in cls.fields:
+                if field.narrowed:
+                    includes.add(names.header_path(self.index.inherited_field(cls, field.name).kind.element))
+        for operator in bundle.operators:
+            includes |= {names.header_path(k.element) for k in operator.operands + [operator.result] if k.is_object}
+
+        lines = [self.banner, ""]
+        lines += [f'#include "{h}"' for h in sorted(includes)]
+        lines += [f'#include "{h}"' for h in bundle.includes]
+        lines += ['#include "kelvo.eval/EvaluatorContext.h"', '#include "kelvo.runtime/ModelSupport.h"', "",
+                  "using Kelvo::Core::Any;", "using namespace Kelvo::Core::Gen;", "",
+                  "// Method tables, one per class: built empty when the module loads, in this order,",
+                  f"// destroyed when it unloads, and filled only by {names.register_function(bundle.name)}.",
+                  "namespace {"]
+        lines += [f"Kelvo::Core::MethodTable {names.method_table(c.qualified)};" for c in bundle.classes]
+        lines += ["}  // namespace", ""]
+
+        for cls in bundle.classes:
+            lines += self.class_bodies(cls)
+        if bundle.operators:
+            lines += self.operator_adapters()
+        lines += self.register_function()
+        return "\n".join(lines)
+
+    def class_bodies(self, cls):
+        short = names.short_name(cls.qualified)
+        namespace = names.namespace(cls.qualified)
+        base = cls.base
+        own_objects = [f for f in cls.fields if f.kind.is_single_object]
+        chain = self.index.chain_fields(cls)
+
+        out = [f"// ---- {cls.qualified} ----", "", f"namespace {namespace} {{", "",
+               f"{short}::{short}() {{ m_type_list = &staticTypeList(); }}", "",
+               f"{short}::~{short}() = default;", "",
+               f"const std::vector<std::string>& {short}::staticTypeList() {{",
+               f"    static const std::vector<std::string> list = extendTypeList({base}::staticTypeList(), "
+               f"{quote(cls.qualified)});",
+               "    return list;", "}", ""]
+
+        for field in cls.fields:
+            if field.narrowed:
+                stored = names.member(field.name)
+                out += [f"{cpp_type(field.kind)} {short}::{field.name}() const {{",
+                        f"    return narrow<{field.kind.element}>({stored});", "}", ""]
+
+        out.append(f"Any {short}::getDynamic(const std::string& key) const {{")
+        for field in cls.fields:
+            value = f"{field.name}()" if field.narrowed else names.member(field.name)
+            out.append(f"    if (key == {quote(field.name)}) return toAny({value});")
+        out += [f"    return {base}::getDynamic(key);", "}", ""]
+
+        out.append(f"void {short}::setDynamic(const std::string& key, Any&& value) {{")
+        for field in cls.fields:
+            member = names.member(field.name)
+            store = (f"assignNarrowed<{field.kind.element}>({member}, value)" if field.narrowed
+                     else f"assignField({member}, value)")
+            out.append(f"    if (key == {quote(field.name)}) return {store};")
+        out += [f"    {base}::setDynamic(key, std::move(value));", "}", ""]
+
+        out.append(f"void {short}::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {{")
+        out += [f"    out.push_back({f.name}());" for f in chain if f.kind.is_single_object]
+        out += [f"    {ROOT}::extractObjectFieldsTo(out);", "}", ""]
+
+        out.append(f"void {short}::extractEntriesTo(Kelvo::Core::EntryList& out) const {{")
+        out += [f"    out.emplace_back({quote(f.name)}, toAny({f.name}()));" for f in chain]
+        out += [f"    {ROOT}::extractEntriesTo(out);", "}", ""]
+
+        out += [f"Any {short}::callDynamic(const std::string& name, const std::vector<Any>& args) {{",
+                f"    return callMethod({names.method_table(cls.qualified)}, this, name, args);", "}", ""]
+
+        out.append(f"void {short}::triggerOnInit() {{")
+        for field in own_objects:
+            out.append(f"    initField({field.name}());" if field.narrowed
+                       else f"    initField({names.member(field.name)});")
+        out += [f"    {base}::triggerOnInit();", "}", ""]
+
+        out += [f"static Kelvo::Core::ObjectPtr {names.factory_function(cls.qualified)}() {{",
+                f"    return std::make_shared<{short}>();", "}", "",
+                f"}}  // namespace {namespace}", ""]
+
+        for method in cls.methods:
+            if method.has_adapter:
+                out += self.method_adapter(cls, method)
+        return out
+
+    def method_adapter(self, cls, method):
+        full = names.static_method_key(cls.qualified, method.name)
+        adapter = names.adapter(cls.qualified, method.name)
+        args = "args" if method.parameters else "/*args*/"
+        if method.is_static:
+            out = [f"Any {adapter}(std::vector<Any> {args}) {{"]
+            callee = f"{cls.qualified}::{method.name}"
+        else:
+            out = [f"Any {adapter}(Kelvo::Core::Object* self, std::vector<Any> {args}) {{",
+                   f"    auto& object = receiver<{cls.qualified}>(self, {quote(full)}, {quote(cls.qualified)});"]
+            callee = f"object.{method.name}"
+        if method.parameters:
+            out.append(f"    expectArguments(args, {len(method.parameters)}, {quote(full)});")
+        positions = list(enumerate(method.parameters))
+        if "args-last-first" in method.flags:
+            positions.reverse()
+        for position, parameter in positions:
+            out.append(f"    auto {parameter.name} = fromAny<{cpp_type(parameter.kind)}>(args[{position}]);")
+        call = f"{callee}({', '.join(moved(p) for p in method.parameters)})"
+        if method.result.element == "void":
+            out += [f"    {call};", "    return Any();"]
+        else:
+            out.append(f"    return toAny({call});")
+        out += ["}", ""]
+        return out
+
+    def operator_adapters(self):
+        out = [f"// ---- Operators ----", "", f"namespace {self.bundle.name} {{", ""]
+        for operator in self.bundle.operators:
+            name = names.operator_adapter(operator.symbol, [str(k) for k in operator.operands])
+            operands = ["lhs", "rhs"] if len(operator.operands) == 2 else ["operand"]
+            values = ["left", "right"] if len(operator.operands) == 2 else ["value"]
+            out.append(f"Any {name}({', '.join(f'Any {o}' for o in operands)}) {{")
+            for kind, operand, value in zip(operator.operands, operands, values):
+                out.append(f"    auto {value} = fromAny<{cpp_type(kind)}>({operand});")
+            out += [f"    return toAny(::operator{operator.symbol}({', '.join(values)}));", "}", ""]
+        out += [f"}}  // namespace {self.bundle.name}", ""]
+        return out
+
+    def register_function(self):
+        bundle = self.bundle
+        out = [f'extern "C" KELVO_EXPORT void {names.register_function(bundle.name)}(void* context) {{',
+               "    if (context == nullptr) return;",
+               "    auto& registry = *static_cast<Kelvo::Core::EvaluatorContext*>(context);"]
+        if bundle.operators:
+            out += ["", "    // Operators"]
+        for operator in bundle.operators:
+            method = "registerBinaryOperatorMethod" if len(operator.operands) == 2 else "registerUnaryOperatorMethod"
+            key = names.operator_key(bundle.name, operator.symbol, [str(k) for k in operator.operands])
+            function = f"{bundle.name}::{names.operator_adapter(operator.symbol, [str(k) for k in operator.operands])}"
+            out.append(f"    registry.{method}({quote(key)}, {function});")
+        for cls in bundle.classes:
+            out += ["", f"    // {cls.qualified}",
+                    f"    registry.registerFactory({quote(names.factory_key(cls.qualified))}, "
+                    f"{names.namespace(cls.qualified)}::{names.factory_function(cls.qualified)});"]
+            for method in cls.methods:
+                if not method.has_adapter:
+                    continue
+                adapter = names.adapter(cls.qualified, method.name)
+                if method.is_static:
+                    key = names.static_method_key(cls.qualified, method.name)
+                    out.append(f"    registry.registerStaticMethod({quote(key)}, {adapter});")
+                else:
+                    out.append(f"    {names.method_table(cls.qualified)}[{quote(method.name)}] = {adapter};")
+        out += ["}", ""]
+        return out

@@ -1,0 +1,114 @@
+"""Every naming rule of the generated code, in one place.
+
+A model class is named by its qualified C++ name ("Physics3D::Bodies::Inertia"); everything else
+(registry keys, member and function names, file paths, binding names) is derived here.
+"""
+
+ROOT_CLASS = "Kelvo::Core::Object"
+
+OPERATOR_WORDS = {"+": "Plus", "-": "Minus", "*": "Star", "/": "Slash"}
+
+SCALAR_KINDS = {"Real": "double", "Int": "std::int64_t", "Bool": "bool", "String": "std::string"}
+
+
+def parts(qualified):
+    """"Physics3D::Bodies::Inertia" -> ["Physics3D", "Bodies", "Inertia"]."""
+    return qualified.split("::")
+
+
+def namespace(qualified):
+    return "::".join(parts(qualified)[:-1])
+
+
+def short_name(qualified):
+    return parts(qualified)[-1]
+
+
+def bundle_of(qualified):
+    return parts(qualified)[0]
+
+
+# ---- Registry keys ----
+
+def factory_key(qualified):
+    return qualified
+
+
+def static_method_key(qualified, method):
+    return f"{qualified}::{method}"
+
+
+def type_name(kind):
+    """Operand type names inside operator keys: models with dots, reals as "Real"."""
+    return kind if kind in SCALAR_KINDS else kind.replace("::", ".")
+
+
+def operator_key(bundle, symbol, operands):
+    return f"{bundle}::operator_{symbol}" + "".join(f"::{type_name(k)}" for k in operands)
+
+
+# ---- C++ names ----
+
+def member(field):
+    return f"m_{field}"
+
+
+def factory_function(qualified):
+    """Lives in the class's namespace: Math::Vec3__factory__create."""
+    return f"{short_name(qualified)}__factory__create"
+
+
+def method_table(qualified):
+    return "__".join(parts(qualified)) + "__methodMap"
+
+
+def adapter(qualified, method):
+    """Math_Vec3_wrapper_length, Physics3D__Bodies_Inertia_wrapper_symmetric_tensor."""
+    return "__".join(parts(qualified)[:-1]) + f"_{short_name(qualified)}_wrapper_{method}"
+
+
+def operator_token(kind):
+    return kind if kind in SCALAR_KINDS else kind.replace("::", "_")
+
+
+def operator_adapter(symbol, operands):
+    """Lives in the bundle's namespace: Math::operator_Star_Real_Math_Quat."""
+    return f"operator_{OPERATOR_WORDS[symbol]}_" + "_".join(operator_token(k) for k in operands)
+
+
+def register_function(bundle):
+    return f"{bundle}_register_factories"
+
+
+def pointer_alias(qualified):
+    return f"{short_name(qualified)}Ptr"
+
+
+# ---- Files ----
+
+def header_path(qualified):
+    """Include path of a class's generated header: "Physics3D/Bodies/Inertia.h"."""
+    return "/".join(parts(qualified)) + ".h"
+
+
+def forward_header(bundle):
+    return f"{bundle}/{bundle}Forward.h"
+
+
+def source_file(bundle):
+    return f"{bundle}Generated.cpp"
+
+
+def swig_file(bundle):
+    return f"{bundle}Classes.i"
+
+
+# ---- Python binding names ----
+
+def binding_class(qualified):
+    """The class below its bundle's namespace: Joints_HingeJoint, Vec3."""
+    return "_".join(parts(qualified)[1:])
+
+
+def binding_vector(qualified):
+    return "_".join(parts(qualified)) + "_Vector"

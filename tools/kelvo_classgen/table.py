@@ -1,0 +1,262 @@
+"""Reads the class tables of bundles/<Bundle>/model/*.table.
+
+A table is line-based; "#" starts a comment. Its rows, in the order the bundle registers them:
+
+    bundle   Math                                     the bundle (and its C++ namespace)
+    include  Math/Algebra.h                           a hand-written header the generated source needs
+    operator *  Real  Math::Quat  Math::Quat          symbol, left, right ("-" for none), result
+    class    Physics3D::Bodies::RigidBody : Physics3D::Bodies::Body  [onInit]
+      field  mass        Real                         declared field: name, kind
+      narrow inertia     Physics3D::Bodies::Inertia   inherited field re-declared with a narrower class
+      method length() -> Real                         instance method (const)
+      static fromXYZ(Real x, Real y, Real z) -> Math::Vec3
+
+Kinds: Real, Int, Bool, String, a qualified model class, or a list of one of these in brackets
+("[Real]", "[Physics::Charges::Charge]"). Method results may also be "void".
+Flags after a method: "mutating" (not const), "native" (no adapter and no registration),
+"args-last-first" (the adapter converts its arguments from the last to the first).
+A class flagged "onInit" has a hand-written onInit().
+"""
+
+import re
+
+from . import names
+
+
+class TableError(Exception):
+    pass
+
+
+class Kind:
+    def __init__(self, element, is_list=False):
+        self.element = element
+        self.is_list = is_list
+
+    @property
+    def is_object(self):
+        return self.element not in names.SCALAR_KINDS and self.element != "void"
+
+    @property
+    def is_single_object(self):
+        return self.is_object and not self.is_list
+
+    def __str__(self):
+        return f"[{self.element}]" if self.is_list else self.element
+
+
+class Field:
+    def __init__(self, name, kind, narrowed, line):
+        self.name, self.kind, self.narrowed, self.line = name, kind, narrowed, line
+
+
+class Parameter:
+    def __init__(self, kind, name):
+        self.kind, self.name = kind, name
+
+
+class Method:
+    FLAGS = {"mutating", "native", "args-last-first"}
+
+    def __init__(self, name, is_static, parameters, result, flags):
+        self.name, self.is_static, self.parameters, self.result = name, is_static, parameters, result
+        self.flags = flags
+
+    @property
+    def has_adapter(self):
+        return "native" not in self.flags
+
+
+class Operator:
+    def __init__(self, symbol, operands, result):
+        self.symbol, self.operands, self.result = symbol, operands, result
+
+
+class ModelClass:
+    def __init__(self, qualified, base, flags, table):
+        self.qualified, self.base, self.flags, self.table = qualified, base, flags, table
+        self.fields = []   # declared and narrowed, in declaration order
+        self.methods = []  # in declaration order
+
+    @property
+    def bundle(self):
+        return names.bundle_of(self.qualified)
+
+    @property
+    def has_on_init(self):
+        return "onInit" in self.flags
+
+
+class Bundle:
+    def __init__(self, name, path):
+        self.name, self.path = name, path
+        self.includes = []
+        self.operators = []
+        self.classes = []
+
+
+_KIND = r"\[?[A-Za-z_][\w:]*\]?"
+_METHOD = re.compile(r"^(method|static)\s+(\w+)\s*\((.*)\)\s*->\s*(" + _KIND + r")\s*(.*)$")
+
+
+def parse_kind(text, where):
+    is_list = text.startswith("[")
+    if is_list != text.endswith("]"):
+        raise TableError(f"{where}: unbalanced brackets in kind {text!r}")
+    element = text.strip("[]")
+    if not re.fullmatch(r"[A-Za-z_]\w*(::[A-Za-z_]\w*)*", element):
+        raise TableError(f"{where}: {text!r} is not a kind")
+    return Kind(element, is_list)
+
+
+def _logical_lines(path):
+    """Comment-free lines; a method's parameter list may run over several lines."""
+    pending, start = "", 0
+    with open(path, encoding="utf-8") as table:
+        for number, raw in enumerate(table, 1):
+            line = raw.split("#", 1)[0].rstrip()
+            if not line.strip():
+                continue
+            if not pending:
+                start = number
+            pending = f"{pending} {line.strip()}" if pending else line.strip()
+            if pending.count("(") == pending.count(")"):
+                yield start, pending
+                pending = ""
+    if pending:
+        raise TableError(f"{path}:{start}: unclosed parenthesis")
+
+
+def parse_table(path):
+    bundle, current = None, None
+    for number, line in _logical_lines(path):
+        where = f"{path}:{number}"
+        words = line.split()
+        row = words[0]
+        if row == "bundle":
+            bundle = Bundle(words[1], path)
+            continue
+        if bundle is None:
+            raise TableError(f"{where}: a table starts with its bundle row")
+        if row == "include":
+            bundle.includes.append(words[1])
+        elif row == "operator":
+            if len(words) != 5 or words[1] not in names.OPERATOR_WORDS:
+                raise TableError(f"{where}: operator rows read: operator <+|-|*|/> <left> <right|-> <result>")
+            operands = [parse_kind(w, where) for w in words[2:4] if w != "-"]
+            bundle.operators.append(Operator(words[1], operands, parse_kind(words[4], where)))
+        elif row == "class":
+            match = re.fullmatch(r"class\s+([\w:]+)(?:\s*:\s*([\w:]+))?((?:\s+\w+)*)", line)
+            if not match:
+                raise TableError(f"{where}: class rows read: class <name> [: <base>] [onInit]")
+            flags = set(match.group(3).split())
+            if flags - {"onInit"}:
+                raise TableError(f"{where}: unknown class flags {sorted(flags - {'onInit'})}")
+            current = ModelClass(match.group(1), match.group(2) or names.ROOT_CLASS, flags, path)
+            if names.bundle_of(current.qualified) != bundle.name:
+                raise TableError(f"{where}: {current.qualified} is not in bundle {bundle.name}")
+            bundle.classes.append(current)
+        elif row in ("field", "narrow"):
+            if current is None or len(words) != 3:
+                raise TableError(f"{where}: {row} rows read: {row} <name> <kind>, inside a class")
+            current.fields.append(Field(words[1], parse_kind(words[2], where), row == "narrow", where))
+        elif row in ("method", "static"):
+            match = _METHOD.match(line)
+            if current is None or not match:
+                raise TableError(f"{where}: method rows read: {row} <name>(<Kind> <name>, ...) -> <Kind> [flags]")
+            parameters = []
+            for text in filter(None, (p.strip() for p in match.group(3).split(","))):
+                kind, _, name = text.rpartition(" ")
+                if not kind or name == "args":
+                    raise TableError(f"{where}: parameter {text!r} needs a kind and a name other than 'args'")
+                parameters.append(Parameter(parse_kind(kind.strip(), where), name))
+            flags = set(match.group(5).split())
+            if flags - Method.FLAGS:
+                raise TableError(f"{where}: unknown method flags {sorted(flags - Method.FLAGS)}")
+            current.methods.append(Method(match.group(2), row == "static", parameters,
+                                          parse_kind(match.group(4), where), flags))
+        else:
+            raise TableError(f"{where}: unknown row {row!r}")
+    if bundle is None:
+        raise TableError(f"{path}: empty table")
+    return bundle
+
+
+class Index:
+    """Every class of every table, so that listings can span bases from earlier bundles."""
+
+    def __init__(self, bundles):
+        self.bundles = {b.name: b for b in bundles}
+        self.classes = {}
+        for bundle in bundles:
+            for cls in bundle.classes:
+                if cls.qualified in self.classes:
+                    raise TableError(f"{bundle.path}: {cls.qualified} is declared twice")
+                self.classes[cls.qualified] = cls
+        for cls in self.classes.values():
+            self._check(cls)
+
+    def _check(self, cls):
+        self.chain(cls)  # refuses unknown bases and cycles
+        for field in cls.fields:
+            if field.kind.is_object and field.kind.element not in self.classes:
+                raise TableError(f"{field.line}: unknown class {field.kind.element}")
+            inherited = self.inherited_field(cls, field.name)
+            if field.narrowed:
+                if inherited is None:
+                    raise TableError(f"{field.line}: {cls.qualified} narrows {field.name}, which no base declares")
+                if inherited.kind.is_list != field.kind.is_list or not inherited.kind.is_object:
+                    raise TableError(f"{field.line}: a narrowing keeps the field's shape (object or list of objects)")
+                if not self.derives_from(field.kind.element, inherited.kind.element):
+                    raise TableError(f"{field.line}: {field.kind.element} does not derive from {inherited.kind.element}")
+            elif inherited is not None:
+                raise TableError(f"{field.line}: {field.name} is already declared by a base; use narrow")
+
+    def chain(self, cls):
+        """The class and its generated bases, most derived first."""
+        result, seen = [], set()
+        while cls is not None:
+            if cls.qualified in seen:
+                raise TableError(f"{cls.table}: the bases of {cls.qualified} form a cycle")
+            seen.add(cls.qualified)
+            result.append(cls)
+            if cls.base == names.ROOT_CLASS:
+                break
+            if cls.base not in self.classes:
+                raise TableError(f"{cls.table}: unknown base {cls.base} of {cls.qualified}")
+            cls = self.classes[cls.base]
+        return result
+
+    def derives_from(self, derived, base):
+        return any(c.qualified == base for c in self.chain(self.classes[derived]))
+
+    def inherited_field(self, cls, name):
+        """The field a base of cls stores under this name (its declaration, not a narrowing)."""
+        for base in self.chain(cls)[1:]:
+            for field in base.fields:
+                if field.name == name and not field.narrowed:
+                    return field
+        return None
+
+    def storage_field(self, cls, field):
+        """The declaration whose member holds a field's value."""
+        return self.inherited_field(cls, field.name) if field.narrowed else field
+
+    def chain_fields(self, cls):
+        """Every field of the chain, once, as the most derived class sees it, in byte order of the names."""
+        fields = {}
+        for link in reversed(self.chain(cls)):
+            for field in link.fields:
+                fields[field.name] = field
+        return [fields[name] for name in sorted(fields, key=lambda n: n.encode())]
+
+    def referenced_classes(self, cls):
+        """Classes a class's header or bodies need: field kinds, method kinds."""
+        kinds = [f.kind for f in cls.fields]
+        for method in cls.methods:
+            kinds += [p.kind for p in method.parameters] + [method.result]
+        return {k.element for k in kinds if k.is_object}
+
+
+def load(paths):
+    bundles = [parse_table(p) for p in sorted(paths)]
+    return Index(bundles)

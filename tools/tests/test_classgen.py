@@ -1,0 +1,79 @@
+"""The class generator: golden output for the sample bundle, determinism, and table errors."""
+
+import difflib
+import glob
+import os
+import subprocess
+import sys
+
+import pytest
+
+TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(TOOLS)
+SAMPLE_TABLE = os.path.join(TOOLS, "tests", "sample", "model", "Sample.table")
+GOLDEN = os.path.join(TOOLS, "tests", "sample", "golden")
+BUNDLE_TABLES = sorted(glob.glob(os.path.join(ROOT, "bundles", "*", "model", "*.table")))
+
+
+def generate(bundle, out, tables):
+    return subprocess.run([sys.executable, "-m", "kelvo_classgen", "--bundle", bundle, "--out", str(out),
+                           "--root", ROOT, *tables], cwd=TOOLS, capture_output=True, text=True)
+
+
+def read_tree(top):
+    files = {}
+    for folder, _, names in os.walk(top):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, encoding="utf-8") as f:
+                files[os.path.relpath(path, top)] = f.read()
+    return files
+
+
+def test_sample_output_matches_the_golden_copy(tmp_path):
+    result = generate("Sample", tmp_path, [SAMPLE_TABLE])
+    assert result.returncode == 0, result.stderr
+    produced, golden = read_tree(tmp_path), read_tree(GOLDEN)
+    assert sorted(produced) == sorted(golden)
+    for name in sorted(golden):
+        diff = "".join(difflib.unified_diff(golden[name].splitlines(True), produced[name].splitlines(True),
+                                            f"golden/{name}", f"generated/{name}"))
+        assert not diff, ("generated code changed; review the diff, then refresh the golden copy with\n"
+                          "  cd tools && /usr/bin/python3 -m kelvo_classgen --bundle Sample --out "
+                          "tests/sample/golden --root .. tests/sample/model/Sample.table\n" + diff)
+
+
+@pytest.mark.parametrize("bundle", ["Sample"] + [os.path.basename(os.path.dirname(os.path.dirname(t)))
+                                                 for t in BUNDLE_TABLES])
+def test_output_does_not_depend_on_the_order_of_the_tables(tmp_path, bundle):
+    tables = BUNDLE_TABLES + [SAMPLE_TABLE]
+    assert generate(bundle, tmp_path / "forward", tables).returncode == 0
+    assert generate(bundle, tmp_path / "backward", list(reversed(tables))).returncode == 0
+    assert read_tree(tmp_path / "forward") == read_tree(tmp_path / "backward")
+
+
+BAD_TABLES = [
+    ("unknown base", "class T::A : T::Missing\n", "unknown base T::Missing"),
+    ("cyclic bases", "class T::A : T::B\nclass T::B : T::A\n", "form a cycle"),
+    ("narrowing nothing", "class T::A\n  narrow f T::A\n", "narrows f, which no base declares"),
+    ("redeclared field", "class T::A\n  field f Real\nclass T::B : T::A\n  field f Real\n", "use narrow"),
+    ("unrelated narrowing", "class T::A\n  field f T::A\nclass T::B\nclass T::C : T::A\n  narrow f T::B\n",
+     "T::B does not derive from T::A"),
+    ("list narrowed to one", "class T::A\n  field f [T::A]\nclass T::C : T::A\n  narrow f T::C\n",
+     "keeps the field's shape"),
+    ("unknown field class", "class T::A\n  field f T::Nothing\n", "unknown class T::Nothing"),
+    ("class of another bundle", "class U::A\n", "not in bundle T"),
+    ("unknown row", "class T::A\n  feild f Real\n", "unknown row 'feild'"),
+    ("bad method", "class T::A\n  method f(Real) -> Real\n", "needs a kind and a name"),
+    ("unknown flag", "class T::A\n  static f() -> Real fast\n", "unknown method flags"),
+]
+
+
+@pytest.mark.parametrize("name,body,message", BAD_TABLES, ids=[case[0] for case in BAD_TABLES])
+def test_table_errors_name_the_problem(tmp_path, name, body, message):
+    table = tmp_path / "T.table"
+    table.write_text("bundle T\n" + body)
+    result = generate("T", tmp_path / "out", [str(table)])
+    assert result.returncode == 1
+    assert message in result.stderr
+    assert not (tmp_path / "out").exists()

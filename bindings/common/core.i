@@ -25,8 +25,11 @@ class Any;
 }  // namespace Core
 }  // namespace Kelvo
 
+%kelvo_sequence_iterators(Kelvo::Core::Any)
 %template(AnyVector) std::vector<Kelvo::Core::Any>;
+%kelvo_sequence_iterators(Kelvo::Core::ObjectPtr)
 %template(ObjectVector) std::vector<Kelvo::Core::ObjectPtr>;
+%kelvo_sequence_iterators(std::string)
 %template(StringVector) std::vector<std::string>;
 
 namespace Kelvo {

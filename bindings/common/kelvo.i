@@ -13,6 +13,7 @@
 %feature("autodoc", "3");
 
 %include "errors.i"
+%include "iterators.i"
 
 %include <std_string.i>
 %include <std_shared_ptr.i>

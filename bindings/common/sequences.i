@@ -29,19 +29,49 @@ struct traits_asptr<std::shared_ptr<T> > {
 %}
 %fragment("kelvo_sequence_entries");
 
-// A slice that starts at or past the end is empty, as in Python (SWIG 4.1 reads it from
-// position 0: v[10:] of three entries gave all three). This overload is more specialised than
-// SWIG's own swig::getslice, so every vector's __getitem__ and __getslice__ call it.
+// Slices. SWIG 4.1 reads a slice with PySlice_GetIndices and ignores its failure, which leaves the
+// indices unset for any index that is not a plain int (v["a":] gave some slice); each slice is first
+// normalised here with Python's own rules and errors (TypeError, ValueError "slice step cannot be
+// zero"), so that SWIG's code sees plain ints.
+%fragment("kelvo_slices", "header") %{
+inline PyObject* kelvo_normalizedSlice(PyObject* slice) {
+  Py_ssize_t start = 0, stop = 0, step = 0;
+  if (!PySlice_Check(slice)) {
+    PyErr_SetString(PyExc_TypeError, "slice expected");
+    return 0;
+  }
+  if (PySlice_Unpack(slice, &start, &stop, &step) < 0) return 0;
+  PyObject* first = PyLong_FromSsize_t(start);
+  PyObject* last = PyLong_FromSsize_t(stop);
+  PyObject* stride = PyLong_FromSsize_t(step);
+  PyObject* normalized = (first && last && stride) ? PySlice_New(first, last, stride) : 0;
+  Py_XDECREF(first);
+  Py_XDECREF(last);
+  Py_XDECREF(stride);
+  return normalized;
+}
+%}
+%typemap(check, noblock=1, fragment="kelvo_slices") PySliceObject* (PyObject* normalized = 0) {
+  normalized = kelvo_normalizedSlice(reinterpret_cast<PyObject*>($1));
+  if (!normalized) SWIG_fail;
+  $1 = reinterpret_cast<PySliceObject*>(normalized);
+}
+%typemap(freearg, noblock=1) PySliceObject* {
+  Py_XDECREF(normalized$argnum);
+}
+
+// A slice that starts at or past the end is empty, as in Python (SWIG 4.1 read it from position 0:
+// v[10:] of three entries gave all three). This overload is more specialised than SWIG's own
+// swig::getslice, so every vector's __getitem__ and __getslice__ call it.
 %fragment("kelvo_sequence_slices", "header", fragment="SwigPySequence_Base") %{
 namespace swig {
 template <class T, class A, class Difference>
 inline std::vector<T, A>* getslice(const std::vector<T, A>* self, Difference i, Difference j, Py_ssize_t step) {
   typedef std::vector<T, A> Sequence;
-  const Difference size = static_cast<Difference>(self->size());
   Difference first = 0, last = 0;
   slice_adjust(i, j, step, self->size(), first, last);
-  if (step > 0 && i >= size) return new Sequence();  // slice_adjust leaves such a start at 0
   Sequence* slice = new Sequence();
+  if (step > 0 && i >= static_cast<Difference>(self->size())) return slice;  // slice_adjust left it at 0
   if (step > 0) {
     for (Difference at = first; at < last; at += step) slice->push_back((*self)[at]);
   } else {

@@ -8,7 +8,8 @@ another module to be accepted:
     those of their field, parameter and result classes), the root first and bases before classes;
   - %import of the headers of reached classes of other bundles: known, not wrapped;
   - one %rename per class of the bundle (its binding class name) and one %template per list of it
-    (its binding vector name); lists of other bundles' classes get typemaps but no Python class;
+    (its binding vector name), after the typemaps that keep its iterators sound; lists of other
+    bundles' classes get typemaps but no Python class;
   - %include of the bundle's headers, bases first.
 """
 
@@ -76,7 +77,9 @@ class SwigWriter:
         if unwrapped_bases:
             lines += ["// The module does not wrap these classes' bases, so their Python classes have none."]
             lines += [f"%warnfilter(401) {cls.qualified};" for cls in unwrapped_bases]
-        lines += [f"%template({names.binding_vector(cls.qualified)}) {vector_type(cls.qualified)};" for cls in own]
+        for cls in own:
+            lines += [f"%kelvo_sequence_iterators(std::shared_ptr<{cls.qualified}>)",
+                      f"%template({names.binding_vector(cls.qualified)}) {vector_type(cls.qualified)};"]
         elements = self.foreign_lists()
         if elements:
             lines += ["// Lists of other bundles' classes: converted from Python sequences, no Python class."]

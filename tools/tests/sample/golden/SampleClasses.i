@@ -29,11 +29,17 @@
 // The module does not wrap these classes' bases, so their Python classes have none.
 %warnfilter(401) Sample::Node;
 %warnfilter(401) Sample::Point;
+%kelvo_sequence_iterators(std::shared_ptr<Sample::Node>)
 %template(Sample_Node_Vector) std::vector<std::shared_ptr<Sample::Node> >;
+%kelvo_sequence_iterators(std::shared_ptr<Sample::Point>)
 %template(Sample_Point_Vector) std::vector<std::shared_ptr<Sample::Point> >;
+%kelvo_sequence_iterators(std::shared_ptr<Sample::Tree::Branch>)
 %template(Sample_Tree_Branch_Vector) std::vector<std::shared_ptr<Sample::Tree::Branch> >;
+%kelvo_sequence_iterators(std::shared_ptr<Sample::Tree::Leaf>)
 %template(Sample_Tree_Leaf_Vector) std::vector<std::shared_ptr<Sample::Tree::Leaf> >;
+%kelvo_sequence_iterators(std::shared_ptr<Sample::Tree::Bud>)
 %template(Sample_Tree_Bud_Vector) std::vector<std::shared_ptr<Sample::Tree::Bud> >;
+%kelvo_sequence_iterators(std::shared_ptr<Sample::Tree::Seed>)
 %template(Sample_Tree_Seed_Vector) std::vector<std::shared_ptr<Sample::Tree::Seed> >;
 
 // The classes, bases first.

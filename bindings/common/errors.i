@@ -45,10 +45,12 @@ inline void kelvo_emptyDeletedProxy(PyObject* input, void* converted, swig_type_
   SWIG_exception(SWIG_RuntimeError, $1.what());
 }
 // SWIG turns any failure of a binary operator into NotImplemented, which would make == of two
-// iterators of different kinds answer False instead of raising.
+// iterators of different kinds answer False, and `it + n` past the end a TypeError, instead of
+// raising their own errors.
 %feature("python:maybecall", "0") swig::SwigPyIterator::operator==;
 %feature("python:maybecall", "0") swig::SwigPyIterator::operator!=;
 %feature("python:maybecall", "0") swig::SwigPyIterator::operator-;
+%feature("python:maybecall", "0") swig::SwigPyIterator::operator+;
 
 // The object of a member function: None, or a proxy emptied by a move or a delete, fails cleanly
 // instead of being used. For delete_X the proxy is left empty (see kelvo_emptyDeletedProxy).

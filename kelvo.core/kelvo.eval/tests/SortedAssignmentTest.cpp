@@ -1,0 +1,110 @@
+#include "kelvo.eval/SortedAssignment.h"
+
+#include <gtest/gtest.h>
+
+#include "kelvo.nodes/Constant.h"
+#include "kelvo.nodes/PrimitiveType.h"
+#include "kelvo.nodes/tests/SampleNodes.h"
+
+namespace Kelvo {
+namespace {
+
+using Path = std::vector<NodePtr>;
+using Samples::model;
+using Samples::variable;
+
+SortedAssignmentPtr assigningTo(const Path& target, NodePtr source = nullptr) {
+    return SortedAssignment::create({}, target, 2, 0, 0, true, nullptr, std::move(source));
+}
+
+// A model M with variables a and b; N is another model with a variable also named a.
+class SortedPaths : public ::testing::Test {
+protected:
+    NodePtr a = variable("a"), b = variable("b", PrimitiveType::create(PrimitiveTypeType::Real));
+    ModelDeclPtr m = model("M", {a, b});
+    NodePtr n_a = variable("a");
+    ModelDeclPtr n = model("N", {n_a});
+};
+
+TEST_F(SortedPaths, ComparisonsMatchByKindAndName) {
+    const NodePtr variable_named_m = variable("M");
+    const NodePtr other_m = model("M", {});
+    const NodePtr constant = Constant::create(Token::Int(1));
+    struct Case {
+        const char* name;
+        Path left, right;
+        bool same, shadows, shadowedBy;
+    };
+    const Case cases[] = {
+        {"both empty", {}, {}, true, true, true},
+        {"empty left", {}, {m, a}, false, true, false},
+        {"prefix", {m, a}, {m, a, b}, false, true, false},
+        {"extension", {m, a, b}, {m, a}, false, false, true},
+        {"siblings", {m, a}, {m, b}, false, false, false},
+        {"equal", {m, a, b}, {m, a, b}, true, true, true},
+        {"variable against model of the same name", {variable_named_m}, {m}, false, false, false},
+        {"same names in other models", {a}, {n_a}, true, true, true},
+        {"models matched by name", {other_m, a}, {m, a}, true, true, true},
+        {"other kinds match on kind alone", {m, constant}, {m, Constant::create(Token::Int(2))}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SortedAssignment::samePathAs(c.left, c.right), c.same) << c.name;
+        EXPECT_EQ(SortedAssignment::shadows(c.left, c.right), c.shadows) << c.name;
+        EXPECT_EQ(SortedAssignment::shadowedBy(c.left, c.right), c.shadowedBy) << c.name;
+        EXPECT_EQ(SortedAssignment::shadowedBy(c.left, c.right), SortedAssignment::shadows(c.right, c.left)) << c.name;
+        const SortedAssignmentPtr entry = assigningTo(c.left);
+        EXPECT_EQ(entry->samePathAs(c.right), c.same) << c.name;
+        EXPECT_EQ(entry->shadows(c.right), c.shadows) << c.name;
+        EXPECT_EQ(entry->shadowedBy(c.right), c.shadowedBy) << c.name;
+    }
+}
+
+TEST_F(SortedPaths, NamesTypesAndOwningModelOfTheTarget) {
+    const NodePtr constant = Constant::create(Token::Int(1));
+    const SortedAssignmentPtr entry = assigningTo({m, a, b}, b);
+    EXPECT_EQ(entry->targetPathAsString(), "M.a.b");
+    EXPECT_EQ(SortedAssignment::targetPathAsString({m, constant}), "M.<Invalid path segment type>");
+    EXPECT_EQ(SortedAssignment::targetPathAsString({}), "");
+    EXPECT_EQ(SortedAssignment::resolveName(constant), "<invalid target>");
+    EXPECT_EQ(SortedAssignment::resolveName(m), "M");
+
+    EXPECT_EQ(entry->getType(0), m);
+    EXPECT_EQ(entry->getType(1), nullptr);  // a was never resolved
+    EXPECT_EQ(entry->getLastType()->toString(), "Real");
+    EXPECT_EQ(entry->getType(3), nullptr);
+    EXPECT_EQ(assigningTo({})->getLastType(), nullptr);
+    EXPECT_EQ(SortedAssignment::resolveTypeOrNull(constant), nullptr);
+
+    const NodePtr written = Samples::assignment({"a", "b"});
+    const ModelDeclPtr writer = model("W", {written});
+    EXPECT_EQ(entry->getOwningModel(), m);
+    EXPECT_EQ(assigningTo({m, a}, written)->getOwningModel(), writer);
+    EXPECT_EQ(assigningTo({m, a}, constant)->getOwningModel(), nullptr);
+}
+
+TEST(SortedAssignment, DegreeAndFlagsAreKeptAsGiven) {
+    const SortedAssignmentPtr entry = SortedAssignment::create({}, {}, 2, 3, 4, false, nullptr, nullptr);
+    EXPECT_EQ(entry->getDepth(), 3);
+    EXPECT_EQ(entry->getDepthOfFirstBecomes(), 4);
+    EXPECT_FALSE(entry->isValid());
+    entry->updateDegree(-1);
+    entry->updateDegree(-1);
+    EXPECT_EQ(entry->getDegree(), 0);
+    entry->updateDegree(0);
+    EXPECT_EQ(entry->getDegree(), 0);
+}
+
+TEST_F(SortedPaths, EmptySegmentsAndSourceGiveTheNeutralAnswers) {
+    const SortedAssignmentPtr entry = assigningTo({m, nullptr}, nullptr);
+    EXPECT_FALSE(entry->samePathAs(Path{m, nullptr}));
+    EXPECT_FALSE(SortedAssignment::shadows(Path{nullptr}, Path{m}));
+    EXPECT_FALSE(SortedAssignment::shadowedBy(Path{m}, Path{nullptr}));
+    EXPECT_EQ(entry->targetPathAsString(), "M.<Invalid path segment type>");
+    EXPECT_EQ(SortedAssignment::resolveName(nullptr), "<invalid target>");
+    EXPECT_EQ(SortedAssignment::resolveTypeOrNull(nullptr), nullptr);
+    EXPECT_EQ(entry->getLastType(), nullptr);
+    EXPECT_EQ(entry->getOwningModel(), nullptr);
+}
+
+}  // namespace
+}  // namespace Kelvo

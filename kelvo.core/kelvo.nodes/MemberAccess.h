@@ -1,0 +1,37 @@
+#pragma once
+// receiver.member: the member's name token, the member the front end resolved (a variable,
+// method or model declaration) and the receiver expression.
+
+#include <memory>
+
+#include "kelvo.nodes/Expression.h"
+
+namespace Kelvo {
+
+class MemberAccess : public Expression, public std::enable_shared_from_this<MemberAccess> {
+public:
+    // The first and last tokens stay default: the front end sets them.
+    static MemberAccessPtr create(ExprPtr receiver, const Token& member_token);
+
+    Token getMemberToken() const { return m_member_token; }
+    NodePtr getMember() const { return m_member; }
+    void setMember(NodePtr member) { m_member = std::move(member); }
+    ExprPtr getReceiver() const { return m_receiver; }
+    void setReceiver(ExprPtr receiver) { m_receiver = std::move(receiver); }
+
+    // Whether the access denotes something constant: its member is a const model, or the chain
+    // of accesses starts at an identifier naming a const model. False without a member.
+    bool isConst() const;
+
+    MemberAccessPtr asMemberAccess() override { return shared_from_this(); }
+    void accept(NodeVisitor& visitor) override;
+
+private:
+    MemberAccess() : Expression(NodeType::MemberAccess) {}
+
+    Token m_member_token;
+    NodePtr m_member;
+    ExprPtr m_receiver;
+};
+
+}  // namespace Kelvo

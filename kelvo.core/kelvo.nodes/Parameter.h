@@ -1,0 +1,34 @@
+#pragma once
+// A parameter of a method or an operator overload: name and type.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelvo.nodes/Node.h"
+
+namespace Kelvo {
+
+class Parameter : public Node, public std::enable_shared_from_this<Parameter> {
+public:
+    static ParamPtr create(const Token& name_token, const std::vector<Token>& type_segments);
+
+    Token getNameToken() const { return m_name_token; }
+    std::string getName() const { return m_name_token.lexeme; }
+    const std::vector<Token>& getTypeSegments() const { return m_type_segments; }
+    // The resolved type; operator keys are written with it.
+    TypePtr getType() const { return m_type; }
+    void setType(TypePtr type) { m_type = std::move(type); }
+
+    ParamPtr asParameter() override { return shared_from_this(); }
+    void accept(NodeVisitor& visitor) override;
+
+private:
+    Parameter() : Node(NodeType::Parameter) {}
+
+    Token m_name_token;
+    std::vector<Token> m_type_segments;
+    TypePtr m_type;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,24 @@
+#pragma once
+// What an expression, a variable, a parameter or a method's result resolves to: a model
+// declaration, a primitive type, or (for keys only) a method declaration.
+
+#include <string>
+
+#include "kelvo.nodes/Node.h"
+
+namespace Kelvo {
+
+class Type : public Node {
+public:
+    // The type name: "Real", "Math.Vec3", or a method's name.
+    virtual std::string toString() const = 0;
+    // The key: a primitive type's name, a model's "Math_Vec3", a method's "Math_Vec3_length".
+    virtual std::string toKey() const = 0;
+    // Whether a value of this type may be stored where `other` is declared; false for an empty `other`.
+    virtual bool isAssignableTo(const TypePtr& other) const = 0;
+
+protected:
+    explicit Type(NodeType node_type) : Node(node_type) {}
+};
+
+}  // namespace Kelvo

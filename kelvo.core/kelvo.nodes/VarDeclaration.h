@@ -1,0 +1,57 @@
+#pragma once
+// A variable declared in a model or at document level: name, type as written and resolved,
+// and an optional value.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelvo.nodes/Node.h"
+
+namespace Kelvo {
+
+class VarDeclaration : public Node, public std::enable_shared_from_this<VarDeclaration> {
+public:
+    static VarDeclPtr create(const Token& name_token, const Token& type_modifier, const Token& type_qualifier,
+                             const std::vector<Token>& type_segments, ExprPtr value);
+
+    Token getNameToken() const { return m_name_token; }
+    std::string getName() const { return m_name_token.lexeme; }
+    // Renames the variable; the name token keeps its kind, line and column.
+    void setName(const std::string& name) { m_name_token.lexeme = name; }
+
+    // The modifier is stored as written and not interpreted.
+    Token getTypeModifier() const { return m_type_modifier; }
+    Token getTypeQualifier() const { return m_type_qualifier; }
+    bool isExternal() const { return m_type_qualifier.type == TokenType::External; }
+    const std::vector<Token>& getTypeSegments() const { return m_type_segments; }
+    std::string typeSegmentsAsString() const { return segmentsAsString(m_type_segments); }
+
+    ExprPtr getValue() const { return m_value; }
+    void setValue(ExprPtr value) { m_value = std::move(value); }
+    // The resolved model or primitive type.
+    TypePtr getType() const { return m_type; }
+    void setType(TypePtr type) { m_type = std::move(type); }
+
+    ModelDeclPtr getOwningModel() const { return m_owning_model; }
+    void setOwningModel(ModelDeclPtr owning_model) { m_owning_model = std::move(owning_model); }
+    DocPtr getOwningDocument() const { return m_owning_document; }
+    void setOwningDocument(DocPtr owning_document) { m_owning_document = std::move(owning_document); }
+
+    VarDeclPtr asVarDeclaration() override { return shared_from_this(); }
+    void accept(NodeVisitor& visitor) override;
+
+private:
+    VarDeclaration() : Node(NodeType::VarDeclaration) {}
+
+    Token m_name_token;
+    Token m_type_modifier;
+    Token m_type_qualifier;
+    std::vector<Token> m_type_segments;
+    ExprPtr m_value;
+    TypePtr m_type;
+    ModelDeclPtr m_owning_model;
+    DocPtr m_owning_document;
+};
+
+}  // namespace Kelvo

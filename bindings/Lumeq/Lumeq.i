@@ -8,4 +8,5 @@
 %kelvo_wrap_object(Kelvo::Core::Any::asObject)
 %kelvo_wrap_object(std::vector<Kelvo::Core::ObjectPtr>::pop)
 
+%include "nodes.i"
 %include "core.i"

@@ -15,8 +15,6 @@
 // builds strings and lists through fromString and fromArray (a str is no Any); an object proxy and
 // an AnyVector are copied in, so that the proxy keeps its reference (SHARED_PTR_DISOWN is 0).
 namespace Kelvo {
-class ModelDeclaration;
-typedef std::shared_ptr<ModelDeclaration> ModelDeclPtr;
 namespace Core {
 enum class AnyType : std::int32_t { Int = 0, Real = 1, Bool = 2, String = 3, Object = 4, Array = 5, Undefined = 6 };
 class Object;

@@ -26,17 +26,13 @@ std::shared_ptr<Matrix3x3> Matrix3x3::fromRowMajor(double e00, double e01, doubl
 // Values beyond the first three of a list are ignored.
 std::shared_ptr<Matrix3x3> Matrix3x3::fromRows(std::vector<double> r0, std::vector<double> r1,
                                                std::vector<double> r2) {
-    requireValues(r0, 3, "Math::Matrix3x3::fromRows", "r0");
-    requireValues(r1, 3, "Math::Matrix3x3::fromRows", "r1");
-    requireValues(r2, 3, "Math::Matrix3x3::fromRows", "r2");
+    requireValues("Math::Matrix3x3::fromRows", 'r', 3, {&r0, &r1, &r2});
     return fromRowMajor(r0[0], r0[1], r0[2], r1[0], r1[1], r1[2], r2[0], r2[1], r2[2]);
 }
 
 std::shared_ptr<Matrix3x3> Matrix3x3::fromColumns(std::vector<double> c0, std::vector<double> c1,
                                                   std::vector<double> c2) {
-    requireValues(c0, 3, "Math::Matrix3x3::fromColumns", "c0");
-    requireValues(c1, 3, "Math::Matrix3x3::fromColumns", "c1");
-    requireValues(c2, 3, "Math::Matrix3x3::fromColumns", "c2");
+    requireValues("Math::Matrix3x3::fromColumns", 'c', 3, {&c0, &c1, &c2});
     return fromRowMajor(c0[0], c1[0], c2[0], c0[1], c1[1], c2[1], c0[2], c1[2], c2[2]);
 }
 

@@ -37,20 +37,14 @@ std::shared_ptr<Matrix4x4> Matrix4x4::fromRowMajor(double e00, double e01, doubl
 // Values beyond the first four of a list are ignored.
 std::shared_ptr<Matrix4x4> Matrix4x4::fromRows(std::vector<double> r0, std::vector<double> r1,
                                                std::vector<double> r2, std::vector<double> r3) {
-    requireValues(r0, 4, "Math::Matrix4x4::fromRows", "r0");
-    requireValues(r1, 4, "Math::Matrix4x4::fromRows", "r1");
-    requireValues(r2, 4, "Math::Matrix4x4::fromRows", "r2");
-    requireValues(r3, 4, "Math::Matrix4x4::fromRows", "r3");
+    requireValues("Math::Matrix4x4::fromRows", 'r', 4, {&r0, &r1, &r2, &r3});
     return fromRowMajor(r0[0], r0[1], r0[2], r0[3], r1[0], r1[1], r1[2], r1[3], r2[0], r2[1], r2[2], r2[3], r3[0],
                         r3[1], r3[2], r3[3]);
 }
 
 std::shared_ptr<Matrix4x4> Matrix4x4::fromColumns(std::vector<double> c0, std::vector<double> c1,
                                                   std::vector<double> c2, std::vector<double> c3) {
-    requireValues(c0, 4, "Math::Matrix4x4::fromColumns", "c0");
-    requireValues(c1, 4, "Math::Matrix4x4::fromColumns", "c1");
-    requireValues(c2, 4, "Math::Matrix4x4::fromColumns", "c2");
-    requireValues(c3, 4, "Math::Matrix4x4::fromColumns", "c3");
+    requireValues("Math::Matrix4x4::fromColumns", 'c', 4, {&c0, &c1, &c2, &c3});
     return fromRowMajor(c0[0], c1[0], c2[0], c3[0], c0[1], c1[1], c2[1], c3[1], c0[2], c1[2], c2[2], c3[2], c0[3],
                         c1[3], c2[3], c3[3]);
 }

@@ -9,10 +9,16 @@ void throwEmpty(const char* operation, const char* name) {
     throw std::runtime_error(std::string(operation) + ": " + name + " is empty");
 }
 
-void requireValues(const std::vector<double>& values, std::size_t needed, const char* operation, const char* name) {
-    if (values.size() >= needed) return;
-    throw std::runtime_error(std::string(operation) + ": " + name + " holds " + std::to_string(values.size()) +
-                             (values.size() == 1 ? " value, needs " : " values, needs ") + std::to_string(needed));
+void requireValues(const char* operation, char prefix, std::size_t needed,
+                   std::initializer_list<const std::vector<double>*> lists) {
+    std::size_t index = 0;
+    for (const std::vector<double>* values : lists) {
+        if (values->size() < needed)
+            throw std::runtime_error(std::string(operation) + ": " + prefix + std::to_string(index) + " holds " +
+                                     std::to_string(values->size()) + (values->size() == 1 ? " value" : " values") +
+                                     ", needs " + std::to_string(needed));
+        ++index;
+    }
 }
 
 }  // namespace Math::Operands

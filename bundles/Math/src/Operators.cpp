@@ -6,6 +6,7 @@
 
 using Math::Operands::make;
 using Math::Operands::read;
+using Math::Operands::readBoth;
 namespace Plain = Math::Plain;
 
 using Vec3Ptr = std::shared_ptr<Math::Vec3>;
@@ -16,14 +17,12 @@ using Matrix4x4Ptr = std::shared_ptr<Math::Matrix4x4>;
 // ---- Vectors ----
 
 Vec3Ptr operator+(const Vec3Ptr& lhs, const Vec3Ptr& rhs) {
-    Plain::Vec3 l = read(lhs, "Math::Vec3::operator+", "lhs");
-    Plain::Vec3 r = read(rhs, "Math::Vec3::operator+", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Vec3::operator+");
     return make(Plain::add(l, r));
 }
 
 Vec3Ptr operator-(const Vec3Ptr& lhs, const Vec3Ptr& rhs) {
-    Plain::Vec3 l = read(lhs, "Math::Vec3::operator-", "lhs");
-    Plain::Vec3 r = read(rhs, "Math::Vec3::operator-", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Vec3::operator-");
     return make(Plain::subtract(l, r));
 }
 
@@ -37,8 +36,7 @@ Vec3Ptr operator*(const Vec3Ptr& lhs, double rhs) {
 
 // The dot product, the same value as lhs->dot(rhs).
 double operator*(const Vec3Ptr& lhs, const Vec3Ptr& rhs) {
-    Plain::Vec3 l = read(lhs, "Math::Vec3::operator*", "lhs");
-    Plain::Vec3 r = read(rhs, "Math::Vec3::operator*", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Vec3::operator*");
     return Plain::dot(l, r);
 }
 
@@ -61,8 +59,7 @@ QuatPtr operator*(double lhs, const QuatPtr& rhs) {
 }
 
 QuatPtr operator*(const QuatPtr& lhs, const QuatPtr& rhs) {
-    Plain::Quat l = read(lhs, "Math::Quat::operator*", "lhs");
-    Plain::Quat r = read(rhs, "Math::Quat::operator*", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Quat::operator*");
     return make(Plain::product(l, r));
 }
 
@@ -72,20 +69,17 @@ QuatPtr operator/(const QuatPtr& lhs, double rhs) {
 
 // lhs times the inverse of rhs: the Hamilton product rhs⁻¹·lhs.
 QuatPtr operator/(const QuatPtr& lhs, const QuatPtr& rhs) {
-    Plain::Quat l = read(lhs, "Math::Quat::operator/", "lhs");
-    Plain::Quat r = read(rhs, "Math::Quat::operator/", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Quat::operator/");
     return make(Plain::product(l, Plain::inverse(r)));
 }
 
 QuatPtr operator+(const QuatPtr& lhs, const QuatPtr& rhs) {
-    Plain::Quat l = read(lhs, "Math::Quat::operator+", "lhs");
-    Plain::Quat r = read(rhs, "Math::Quat::operator+", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Quat::operator+");
     return make(Plain::add(l, r));
 }
 
 QuatPtr operator-(const QuatPtr& lhs, const QuatPtr& rhs) {
-    Plain::Quat l = read(lhs, "Math::Quat::operator-", "lhs");
-    Plain::Quat r = read(rhs, "Math::Quat::operator-", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Quat::operator-");
     return make(Plain::subtract(l, r));
 }
 
@@ -96,43 +90,36 @@ QuatPtr operator-(const QuatPtr& operand) {
 // ---- Matrices ----
 
 Matrix3x3Ptr operator+(const Matrix3x3Ptr& lhs, const Matrix3x3Ptr& rhs) {
-    Plain::Mat3 l = read(lhs, "Math::Matrix3x3::operator+", "lhs");
-    Plain::Mat3 r = read(rhs, "Math::Matrix3x3::operator+", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Matrix3x3::operator+");
     return make(Plain::add(l, r));
 }
 
 Matrix3x3Ptr operator-(const Matrix3x3Ptr& lhs, const Matrix3x3Ptr& rhs) {
-    Plain::Mat3 l = read(lhs, "Math::Matrix3x3::operator-", "lhs");
-    Plain::Mat3 r = read(rhs, "Math::Matrix3x3::operator-", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Matrix3x3::operator-");
     return make(Plain::subtract(l, r));
 }
 
 Matrix3x3Ptr operator*(const Matrix3x3Ptr& lhs, const Matrix3x3Ptr& rhs) {
-    Plain::Mat3 l = read(lhs, "Math::Matrix3x3::operator*", "lhs");
-    Plain::Mat3 r = read(rhs, "Math::Matrix3x3::operator*", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Matrix3x3::operator*");
     return make(Plain::product(l, r));
 }
 
 Vec3Ptr operator*(const Matrix3x3Ptr& lhs, const Vec3Ptr& rhs) {
-    Plain::Mat3 l = read(lhs, "Math::Matrix3x3::operator*", "lhs");
-    Plain::Vec3 r = read(rhs, "Math::Matrix3x3::operator*", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Matrix3x3::operator*");
     return make(Plain::product(l, r));
 }
 
 Matrix4x4Ptr operator+(const Matrix4x4Ptr& lhs, const Matrix4x4Ptr& rhs) {
-    Plain::Mat4 l = read(lhs, "Math::Matrix4x4::operator+", "lhs");
-    Plain::Mat4 r = read(rhs, "Math::Matrix4x4::operator+", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Matrix4x4::operator+");
     return make(Plain::add(l, r));
 }
 
 Matrix4x4Ptr operator-(const Matrix4x4Ptr& lhs, const Matrix4x4Ptr& rhs) {
-    Plain::Mat4 l = read(lhs, "Math::Matrix4x4::operator-", "lhs");
-    Plain::Mat4 r = read(rhs, "Math::Matrix4x4::operator-", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Matrix4x4::operator-");
     return make(Plain::subtract(l, r));
 }
 
 Matrix4x4Ptr operator*(const Matrix4x4Ptr& lhs, const Matrix4x4Ptr& rhs) {
-    Plain::Mat4 l = read(lhs, "Math::Matrix4x4::operator*", "lhs");
-    Plain::Mat4 r = read(rhs, "Math::Matrix4x4::operator*", "rhs");
+    auto [l, r] = readBoth(lhs, rhs, "Math::Matrix4x4::operator*");
     return make(Plain::product(l, r));
 }

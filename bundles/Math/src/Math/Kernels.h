@@ -12,6 +12,9 @@
 // the Hamilton product rhs·lhs, so it applies lhs first.
 
 #include <cmath>
+#include <cstddef>
+#include <functional>
+#include <iterator>
 
 namespace Math::Plain {
 
@@ -117,19 +120,21 @@ inline bool normalize(Quat& q) {
     return true;
 }
 
+// ---- Matrices ----
+
+// Sums and differences work element by element.
+template <typename Matrix, typename Operation>
+Matrix elementwise(const Matrix& a, const Matrix& b, Operation operation) {
+    Matrix m;
+    for (std::size_t i = 0; i < std::size(m.e); ++i) m.e[i] = operation(a.e[i], b.e[i]);
+    return m;
+}
+
 // ---- 3x3 matrices (a column vector on the right) ----
 
-inline Mat3 add(const Mat3& a, const Mat3& b) {
-    Mat3 m;
-    for (int i = 0; i < 9; ++i) m.e[i] = a.e[i] + b.e[i];
-    return m;
-}
+inline Mat3 add(const Mat3& a, const Mat3& b) { return elementwise(a, b, std::plus<>()); }
 
-inline Mat3 subtract(const Mat3& a, const Mat3& b) {
-    Mat3 m;
-    for (int i = 0; i < 9; ++i) m.e[i] = a.e[i] - b.e[i];
-    return m;
-}
+inline Mat3 subtract(const Mat3& a, const Mat3& b) { return elementwise(a, b, std::minus<>()); }
 
 inline Mat3 product(const Mat3& l, const Mat3& r) {
     Mat3 m;
@@ -146,17 +151,9 @@ inline Vec3 product(const Mat3& l, const Vec3& v) {
 
 // ---- 4x4 transforms of row vectors ----
 
-inline Mat4 add(const Mat4& a, const Mat4& b) {
-    Mat4 m;
-    for (int i = 0; i < 16; ++i) m.e[i] = a.e[i] + b.e[i];
-    return m;
-}
+inline Mat4 add(const Mat4& a, const Mat4& b) { return elementwise(a, b, std::plus<>()); }
 
-inline Mat4 subtract(const Mat4& a, const Mat4& b) {
-    Mat4 m;
-    for (int i = 0; i < 16; ++i) m.e[i] = a.e[i] - b.e[i];
-    return m;
-}
+inline Mat4 subtract(const Mat4& a, const Mat4& b) { return elementwise(a, b, std::minus<>()); }
 
 // l·r: as transforms of row vectors, l applies first.
 inline Mat4 product(const Mat4& l, const Mat4& r) {

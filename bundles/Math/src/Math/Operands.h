@@ -7,7 +7,9 @@
 // left one is checked first (the order in which function arguments are evaluated is unspecified).
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Math/Kernels.h"
@@ -21,8 +23,10 @@ namespace Math::Operands {
 // Throws "<operation>: <name> is empty".
 [[noreturn]] void throwEmpty(const char* operation, const char* name);
 
-// Throws "<operation>: <name> holds <n> values, needs <needed>" when the list is too short.
-void requireValues(const std::vector<double>& values, std::size_t needed, const char* operation, const char* name);
+// Throws "<operation>: <prefix><i> holds <n> values, needs <needed>" for the first list i that is
+// too short ("Math::Matrix3x3::fromRows: r1 holds 2 values, needs 3").
+void requireValues(const char* operation, char prefix, std::size_t needed,
+                   std::initializer_list<const std::vector<double>*> lists);
 
 inline Plain::Vec3 read(const Vec3& v) { return {v.x(), v.y(), v.z()}; }
 inline Plain::Quat read(const Quat& q) { return {q.x(), q.y(), q.z(), q.w()}; }
@@ -41,6 +45,14 @@ template <typename T>
 auto read(const std::shared_ptr<T>& object, const char* operation, const char* name) {
     if (!object) throwEmpty(operation, name);
     return read(*object);
+}
+
+// The values of both operands of a two-operand operation, the left one checked first.
+template <typename L, typename R>
+auto readBoth(const std::shared_ptr<L>& lhs, const std::shared_ptr<R>& rhs, const char* operation) {
+    auto left = read(lhs, operation, "lhs");
+    auto right = read(rhs, operation, "rhs");
+    return std::make_pair(left, right);
 }
 
 inline std::shared_ptr<Vec3> make(const Plain::Vec3& v) { return Vec3::fromXYZ(v.x, v.y, v.z); }

@@ -13,12 +13,6 @@ namespace {
 // The absolute tolerance of `equals`.
 constexpr double epsilon2 = 0x1p-26;
 
-// Ascending, with every NaN after every number: a strict weak ordering where `<` alone is none.
-bool ascending(double a, double b) {
-    if (std::isnan(a)) return false;
-    return std::isnan(b) || a < b;
-}
-
 // The mean of the two-value list {a, b}: its sum from 0, halved.
 double meanOfTwo(double a, double b) { return ((0.0 + a) + b) / 2.0; }
 
@@ -36,17 +30,20 @@ double Utils::mean(std::vector<double> values) {
     return sum(std::move(values)) / n;
 }
 
-// Selects the middle positions of the ascending order in linear time instead of sorting all.
+// The ascending order puts every NaN after every number (`<` alone orders no NaN). The NaNs are
+// moved to the end first; the middle positions among the numbers are then selected with `<` in
+// linear time instead of sorting the whole list.
 double Utils::median(std::vector<double> values) {
+    if (values.empty()) return 0;
     std::size_t n = values.size();
-    if (n == 0) return 0;
-    if (n == 1) return values[0];
     std::size_t h = n / 2;
+    auto numbersEnd = std::partition(values.begin(), values.end(), [](double v) { return !std::isnan(v); });
+    std::size_t numbers = static_cast<std::size_t>(numbersEnd - values.begin());
     auto middle = values.begin() + static_cast<std::ptrdiff_t>(h);
-    std::nth_element(values.begin(), middle, values.end(), ascending);
+    if (h < numbers) std::nth_element(values.begin(), middle, numbersEnd);
     if (n % 2 == 1) return *middle;
-    // Everything before the middle orders before it: the largest of those is at position h - 1.
-    double below = *std::max_element(values.begin(), middle, ascending);
+    // Position h - 1: the largest value before the middle, or a NaN when the NaNs reach it.
+    double below = h - 1 < numbers ? *std::max_element(values.begin(), middle) : *(middle - 1);
     return meanOfTwo(below, *middle);
 }
 

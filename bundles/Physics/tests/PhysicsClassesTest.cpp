@@ -21,9 +21,6 @@
 #include "Physics/Signals/Output.h"
 #include "Physics/Signals/Vec3OutputSignal.h"
 
-extern "C" void Math_register_factories(void* context);
-extern "C" void Physics_register_factories(void* context);
-
 namespace {
 
 using namespace Kelvo::Testing;
@@ -86,7 +83,8 @@ const std::vector<ClassRow>& physicsClasses() {
 
 class PhysicsClasses : public ::testing::Test {
 protected:
-    std::shared_ptr<EvaluatorContext> context = registeredContext({Math_register_factories, Physics_register_factories});
+    std::shared_ptr<EvaluatorContext> context =
+        registeredContext({Math_register_factories, Physics_register_factories});
     ObjectPtr make(const std::string& key) const { return Kelvo::Testing::make(*context, key); }
 };
 
@@ -120,7 +118,8 @@ TEST_F(PhysicsClasses, ScalarFieldsConvertOrRefuseAndKeepTheirValue) {
     const Case cases[] = {
         {"Physics::Charges::Material", "density", Any(3), Any(3.0), Any("dense"), "Any does not represent a Real"},
         {kFriction + "DryFrictionType", "coefficient", Any(0.5), Any(0.5), Any(true), "Any does not represent a Real"},
-        {"Physics::Interactions::Interaction", "enabled", Any(true), Any(true), Any(1), "Any does not represent a Bool"},
+        {"Physics::Interactions::Interaction", "enabled", Any(true), Any(true), Any(1),
+         "Any does not represent a Bool"},
         {kContact + "Model", "material_1", material, material, Any(), "Any does not represent an Object"},
     };
     for (const Case& c : cases) {
@@ -159,12 +158,12 @@ TEST_F(PhysicsClasses, ChargeListsKeepTheirLengthAndFailPartWay) {
 TEST_F(PhysicsClasses, AModelInitialisesItsLawsInDeclarationOrderBeforeItself) {
     namespace Contact = Physics::Interactions::SurfaceContact;
     std::vector<std::string> log;
-    auto model = std::make_shared<Logged<Contact::Model>>("model", log);
-    model->setDynamic("elasticity", Any(std::make_shared<Logged<Contact::ElasticityType>>("elasticity", log)));
-    model->setDynamic("adhesion", Any(std::make_shared<Logged<Contact::AdhesionType>>("adhesion", log)));
-    model->setDynamic("friction", Any(std::make_shared<Logged<Physics::Interactions::Friction::DryFrictionType>>("friction", log)));
-    model->setDynamic("material_2", Any(std::make_shared<Logged<Physics::Charges::Material>>("material_2", log)));
-    model->setDynamic("material_1", Any(std::make_shared<Logged<Physics::Charges::Material>>("material_1", log)));
+    auto model = logged<Contact::Model>("model", log);
+    model->setDynamic("elasticity", Any(logged<Contact::ElasticityType>("elasticity", log)));
+    model->setDynamic("adhesion", Any(logged<Contact::AdhesionType>("adhesion", log)));
+    model->setDynamic("friction", Any(logged<Physics::Interactions::Friction::DryFrictionType>("friction", log)));
+    model->setDynamic("material_2", Any(logged<Physics::Charges::Material>("material_2", log)));
+    model->setDynamic("material_1", Any(logged<Physics::Charges::Material>("material_1", log)));
 
     model->triggerOnInit();
     model->triggerOnInit();
@@ -174,19 +173,19 @@ TEST_F(PhysicsClasses, AModelInitialisesItsLawsInDeclarationOrderBeforeItself) {
 TEST_F(PhysicsClasses, InitialisationSkipsEmptyFieldsAndNeverWalksLists) {
     namespace Contact = Physics::Interactions::SurfaceContact;
     std::vector<std::string> log;
-    auto model = std::make_shared<Logged<Contact::Model>>("model", log);
-    auto elasticity = std::make_shared<Logged<Contact::ElasticityType>>("elasticity", log);
-    auto material = std::make_shared<Logged<Physics::Charges::Material>>("material_2", log);
+    auto model = logged<Contact::Model>("model", log);
+    auto elasticity = logged<Contact::ElasticityType>("elasticity", log);
+    auto material = logged<Physics::Charges::Material>("material_2", log);
     model->setDynamic("elasticity", Any(elasticity));
     model->setDynamic("material_2", Any(material));
     EXPECT_EQ(objectFields(*model), (ObjectList{nullptr, elasticity, nullptr, nullptr, material}));
 
-    auto body = std::make_shared<Logged<Physics::Bodies::Body>>("body", log);
-    body->setDynamic("kinematics", Any(std::make_shared<Logged<Physics::Bodies::Kinematics>>("kinematics", log)));
-    body->setDynamic("inertia", Any(std::make_shared<Logged<Physics::Bodies::Inertia>>("inertia", log)));
+    auto body = logged<Physics::Bodies::Body>("body", log);
+    body->setDynamic("kinematics", Any(logged<Physics::Bodies::Kinematics>("kinematics", log)));
+    body->setDynamic("inertia", Any(logged<Physics::Bodies::Inertia>("inertia", log)));
 
-    auto interaction = std::make_shared<Logged<Physics::Interactions::Interaction>>("interaction", log);
-    auto geometry = std::make_shared<Logged<Physics::Charges::ContactGeometry>>("listed geometry", log);
+    auto interaction = logged<Physics::Interactions::Interaction>("interaction", log);
+    auto geometry = logged<Physics::Charges::ContactGeometry>("listed geometry", log);
     interaction->setDynamic("charges", Any(std::vector<Any>{Any(geometry)}));
 
     model->triggerOnInit();
@@ -197,9 +196,9 @@ TEST_F(PhysicsClasses, InitialisationSkipsEmptyFieldsAndNeverWalksLists) {
 
 TEST_F(PhysicsClasses, AVectorSignalInitialisesItsVectorBeforeItsSource) {
     std::vector<std::string> log;
-    auto signal = std::make_shared<Logged<Physics::Signals::Vec3OutputSignal>>("signal", log);
-    auto source = std::make_shared<Logged<Physics::Signals::Output>>("source", log);
-    auto vector = std::make_shared<Logged<Math::Vec3>>("vector", log);
+    auto signal = logged<Physics::Signals::Vec3OutputSignal>("signal", log);
+    auto source = logged<Physics::Signals::Output>("source", log);
+    auto vector = logged<Math::Vec3>("vector", log);
     signal->setDynamic("source", Any(source));
     signal->setDynamic("value", Any(vector));
 
@@ -209,27 +208,14 @@ TEST_F(PhysicsClasses, AVectorSignalInitialisesItsVectorBeforeItsSource) {
 }
 
 TEST_F(PhysicsClasses, OnlyTheThreeConcreteSignalsHaveAStaticBuilder) {
-    const std::set<std::string> withBuilder = {kSignals + "RealInputSignal", kSignals + "RealOutputSignal",
-                                               kSignals + "Vec3OutputSignal"};
-    for (const ClassRow& row : physicsClasses()) {
-        // A registered builder refuses the empty argument list; a missing one answers Undefined.
-        const std::string key = row.key + "::create";
-        if (withBuilder.count(row.key)) {
-            EXPECT_THAT([&] { context->callStaticMethod(key, {}); },
-                        ThrowsMessage<std::runtime_error>(key + " expects 2 arguments, got 0"));
-        } else {
-            EXPECT_TRUE(context->callStaticMethod(key, {}).isUndefined()) << key;
-        }
-    }
+    EXPECT_EQ(registeredStaticMethods(*context, physicsClasses(), {"create"}),
+              (std::set<std::string>{kSignals + "RealInputSignal::create", kSignals + "RealOutputSignal::create",
+                                     kSignals + "Vec3OutputSignal::create"}));
 }
 
-TEST_F(PhysicsClasses, RegisteringTwiceKeepsTheSameEntries) {
-    auto twice = registeredContext({Physics_register_factories, Physics_register_factories});
-    for (const ClassRow& row : physicsClasses()) {
-        ASSERT_TRUE(twice->lookup(row.key).has_value()) << row.key;
-        EXPECT_EQ(*twice->lookup(row.key), *context->lookup(row.key)) << row.key;
-    }
-    EXPECT_FALSE(twice->lookup("Math::Vec3").has_value());  // nothing of another bundle
+TEST_F(PhysicsClasses, RegisteringTwiceKeepsTheSameFactories) {
+    expectRepeatedRegistrationKeepsTheFactories(Physics_register_factories, *context, physicsClasses());
+    EXPECT_FALSE(registeredContext({Physics_register_factories})->lookup("Math::Vec3").has_value());
 }
 
 }  // namespace

@@ -9,9 +9,6 @@
 #include "Physics/Signals/RealInputSignal.h"
 #include "Physics/Signals/Vec3OutputSignal.h"
 
-extern "C" void Math_register_factories(void* context);
-extern "C" void Physics_register_factories(void* context);
-
 namespace {
 
 using namespace Kelvo::Testing;
@@ -43,7 +40,8 @@ struct Builder {
 
 class PhysicsSignalBuilders : public ::testing::Test {
 protected:
-    std::shared_ptr<EvaluatorContext> context = registeredContext({Math_register_factories, Physics_register_factories});
+    std::shared_ptr<EvaluatorContext> context =
+        registeredContext({Math_register_factories, Physics_register_factories});
     Any vector{make(*context, "Math::Vec3")};
     const std::vector<Builder> builders = {
         {"Physics::Signals::RealInputSignal", "target", "Physics::Signals::Input", Any(3), Any(3.0),

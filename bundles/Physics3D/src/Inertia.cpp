@@ -14,10 +14,13 @@ namespace Physics3D::Bodies {
 std::shared_ptr<Math::Matrix3x3> Inertia::symmetric_tensor(std::shared_ptr<Math::Vec3> diag, double e01_10,
                                                            double e02_20, double e12_21) {
     // The adapter casts its first argument to Math::Vec3, so an object of another class arrives empty.
-    if (!diag) throw std::runtime_error("Physics3D::Bodies::Inertia::symmetric_tensor expects a Math::Vec3 diagonal, got none");
-    return Math::Matrix3x3::fromRowMajor(diag->x(), e01_10, e02_20,
-                                         e01_10, diag->y(), e12_21,
-                                         e02_20, e12_21, diag->z());
+    if (!diag) {
+        throw std::runtime_error(
+            "Physics3D::Bodies::Inertia::symmetric_tensor expects a Math::Vec3 diagonal, got none");
+    }
+    return Math::Matrix3x3::fromRowMajor(diag->x(), e01_10,    e02_20,
+                                         e01_10,    diag->y(), e12_21,
+                                         e02_20,    e12_21,    diag->z());
 }
 
 }  // namespace Physics3D::Bodies

@@ -11,10 +11,6 @@
 #include "Physics3D/Interactions/MateAxisData.h"
 #include "Physics3D/Interactions/MateStiffness.h"
 
-extern "C" void Math_register_factories(void* context);
-extern "C" void Physics_register_factories(void* context);
-extern "C" void Physics3D_register_factories(void* context);
-
 namespace {
 
 using namespace Kelvo::Testing;
@@ -41,8 +37,10 @@ std::vector<std::vector<double>> rows(const ObjectPtr& object) {
 
 std::vector<double> axisValues(const ObjectPtr& object) {
     std::vector<double> values;
-    for (const char* key : {"along_main", "along_normal", "along_cross", "around_main", "around_normal", "around_cross"})
+    for (const char* key :
+         {"along_main", "along_normal", "along_cross", "around_main", "around_normal", "around_cross"}) {
         values.push_back(object->getDynamic(key).asReal());
+    }
     return values;
 }
 
@@ -50,7 +48,9 @@ class Physics3DBuilders : public ::testing::Test {
 protected:
     std::shared_ptr<EvaluatorContext> context =
         registeredContext({Math_register_factories, Physics_register_factories, Physics3D_register_factories});
-    Any call(const std::string& key, std::vector<Any> args) const { return context->callStaticMethod(key, std::move(args)); }
+    Any call(const std::string& key, std::vector<Any> args) const {
+        return context->callStaticMethod(key, std::move(args));
+    }
 };
 
 const std::vector<std::vector<double>> kExpectedTensor = {{1, 4, 5}, {4, 2, 6}, {5, 6, 3}};

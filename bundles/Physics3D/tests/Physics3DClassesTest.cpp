@@ -29,10 +29,6 @@
 #include "Physics3D/System.h"
 #include "Physics3D/Transform.h"
 
-extern "C" void Math_register_factories(void* context);
-extern "C" void Physics_register_factories(void* context);
-extern "C" void Physics3D_register_factories(void* context);
-
 namespace {
 
 using namespace Kelvo::Testing;
@@ -50,6 +46,10 @@ const std::string kFriction = "Physics3D::Interactions::Friction::";
 const std::string kContact = "Physics3D::Interactions::SurfaceContact::";
 const std::string kSignals = "Physics3D::Signals::";
 const std::string kPhysicsContact = "Physics::Interactions::SurfaceContact::";
+const std::string kPointwiseModel = kContact + "PointwiseElasticityDryFrictionModel";
+const std::string kAreaModel = kContact + "AreaDependentElasticityDryFrictionModel";
+
+using BodyOrientedFriction = Physics3D::Interactions::Friction::BodyOrientedDryFrictionType;
 
 const std::vector<std::string> kMateKeys = {"charges", "damping", "enabled", "stiffness"};
 const std::vector<std::string> kMotorKeys = {"charges", "desired_speed", "enabled", "gain", "max_force", "min_force"};
@@ -81,7 +81,8 @@ const std::vector<ClassRow>& physics3DClasses() {
         {kBodies + "Body", "Physics::Bodies::Body", {"inertia", "kinematics"},
          {{"inertia", "Physics::Bodies::Inertia"}, {"kinematics", kBodies + "Kinematics"}}},
         {kBodies + "Inertia", "Physics::Bodies::Inertia", {"mass", "tensor"}, {{"tensor", "Math::Matrix3x3"}}},
-        {kBodies + "Kinematics", "Physics::Bodies::Kinematics", {"angularVelocity", "linearVelocity", "local_transform"},
+        {kBodies + "Kinematics", "Physics::Bodies::Kinematics",
+         {"angularVelocity", "linearVelocity", "local_transform"},
          {{"angularVelocity", kVec3}, {"linearVelocity", kVec3}, {"local_transform", kTransform}}},
         {kBodies + "RigidBody", kBodies + "Body", {"inertia", "kinematics"},
          {{"inertia", kBodies + "Inertia"}, {"kinematics", kBodies + "RigidBodyKinematics"}}},
@@ -113,7 +114,8 @@ const std::vector<ClassRow>& physics3DClasses() {
          {{"primary_direction", kVec3}, {"reference_geometry", kCharges + "Sphere"}}},
         {kFriction + "OrientedDryFrictionType", "Physics::Interactions::Friction::DryFrictionType",
          {"coefficient", "primary_direction", "secondary_coefficient"}, {{"primary_direction", kVec3}}},
-        {kInteractions + "Hinge", kInteractions + "Mate", {"charges", "damping", "enabled", "initial_angle", "stiffness"},
+        {kInteractions + "Hinge", kInteractions + "Mate",
+         {"charges", "damping", "enabled", "initial_angle", "stiffness"},
          mateRecords()},
         {kInteractions + "Interaction", "Physics::Interactions::Interaction", {"charges", "enabled"}, {}},
         {kInteractions + "Interaction1DOF", kInteractions + "Interaction",
@@ -125,14 +127,15 @@ const std::vector<ClassRow>& physics3DClasses() {
         {kInteractions + "MateAxisData", kRoot, kAxisKeys, {}},
         {kInteractions + "MateDamping", kInteractions + "MateAxisData", kAxisKeys, {}},
         {kInteractions + "MateStiffness", kInteractions + "MateAxisData", kAxisKeys, {}},
-        {kInteractions + "Prismatic", kInteractions + "Mate", {"charges", "damping", "enabled", "position", "stiffness"},
+        {kInteractions + "Prismatic", kInteractions + "Mate",
+         {"charges", "damping", "enabled", "position", "stiffness"},
          mateRecords()},
         {kInteractions + "RotationalVelocityMotor", kInteractions + "VelocityMotor", kMotorKeys, {}},
         {kInteractions + "SpringInteraction1DOF", kInteractions + "Interaction1DOF",
          {"charges", "damping", "enabled", "max_force", "min_force", "stiffness"}, {}},
-        {kContact + "AreaDependentElasticityDryFrictionModel", kPhysicsContact + "Model", kModelKeys,
+        {kAreaModel, kPhysicsContact + "Model", kModelKeys,
          modelFields("AreaDependentElasticityType")},
-        {kContact + "PointwiseElasticityDryFrictionModel", kPhysicsContact + "Model", kModelKeys,
+        {kPointwiseModel, kPhysicsContact + "Model", kModelKeys,
          modelFields("PointwiseElasticityType")},
         {kInteractions + "TorsionSpring", kInteractions + "SpringInteraction1DOF",
          {"angle", "charges", "damping", "enabled", "max_force", "min_force", "stiffness"}, {}},
@@ -186,13 +189,14 @@ TEST_F(Physics3DClasses, NarrowedAndTypedFieldsKeepOnlyTheirClass) {
         {kInteractions + "Hinge", "damping", kInteractions + "MateStiffness", false},
         {kFriction + "BodyOrientedDryFrictionType", "reference_body", kCharges + "Box", false},
         {kFriction + "BodyOrientedDryFrictionType", "reference_body", kBodies + "Body", true},
-        {kFriction + "GeometryOrientedDryFrictionType", "reference_geometry", "Physics::Charges::ContactGeometry", false},
+        {kFriction + "GeometryOrientedDryFrictionType", "reference_geometry", "Physics::Charges::ContactGeometry",
+         false},
         {kFriction + "GeometryOrientedDryFrictionType", "reference_geometry", kCharges + "ObjGeometry", true},
-        {kContact + "PointwiseElasticityDryFrictionModel", "elasticity", kPhysicsContact + "AreaDependentElasticityType", false},
-        {kContact + "PointwiseElasticityDryFrictionModel", "elasticity", kPhysicsContact + "ElasticityType", false},
-        {kContact + "AreaDependentElasticityDryFrictionModel", "elasticity", kPhysicsContact + "NoElasticityType", false},
-        {kContact + "AreaDependentElasticityDryFrictionModel", "friction", kFriction + "BodyOrientedDryFrictionType", true},
-        {kContact + "PointwiseElasticityDryFrictionModel", "friction", "Physics::Interactions::Friction::ViscousFrictionType", false},
+        {kPointwiseModel, "elasticity", kPhysicsContact + "AreaDependentElasticityType", false},
+        {kPointwiseModel, "elasticity", kPhysicsContact + "ElasticityType", false},
+        {kAreaModel, "elasticity", kPhysicsContact + "NoElasticityType", false},
+        {kAreaModel, "friction", kFriction + "BodyOrientedDryFrictionType", true},
+        {kPointwiseModel, "friction", "Physics::Interactions::Friction::ViscousFrictionType", false},
         {kSignals + "HingeAngleOutput", "hinge", kInteractions + "Prismatic", false},
         {kSignals + "RotationalVelocityMotorVelocityInput", "motor", kInteractions + "LinearVelocityMotor", false},
         {kSignals + "TorsionSpringAngleInput", "spring", kInteractions + "LinearSpring", false},
@@ -298,12 +302,12 @@ TEST_F(Physics3DClasses, KeysOfOtherClassesStayExtraValues) {
 
 TEST_F(Physics3DClasses, ARigidBodyInitialisesItsInertiaThenItsKinematics) {
     std::vector<std::string> log;
-    auto body = std::make_shared<Logged<Physics3D::Bodies::RigidBody>>("body", log);
-    auto inertia = std::make_shared<Logged<Physics3D::Bodies::Inertia>>("inertia", log);
-    auto kinematics = std::make_shared<Logged<Physics3D::Bodies::RigidBodyKinematics>>("kinematics", log);
-    inertia->setDynamic("tensor", Any(std::make_shared<Logged<Math::Matrix3x3>>("tensor", log)));
-    kinematics->setDynamic("local_transform", Any(std::make_shared<Logged<Physics3D::Transform>>("transform", log)));
-    kinematics->setDynamic("local_cm_transform", Any(std::make_shared<Logged<Physics3D::Transform>>("cm", log)));
+    auto body = logged<Physics3D::Bodies::RigidBody>("body", log);
+    auto inertia = logged<Physics3D::Bodies::Inertia>("inertia", log);
+    auto kinematics = logged<Physics3D::Bodies::RigidBodyKinematics>("kinematics", log);
+    inertia->setDynamic("tensor", Any(logged<Math::Matrix3x3>("tensor", log)));
+    kinematics->setDynamic("local_transform", Any(logged<Physics3D::Transform>("transform", log)));
+    kinematics->setDynamic("local_cm_transform", Any(logged<Physics3D::Transform>("cm", log)));
     body->setDynamic("kinematics", Any(kinematics));
     body->setDynamic("inertia", Any(inertia));
 
@@ -314,13 +318,12 @@ TEST_F(Physics3DClasses, ARigidBodyInitialisesItsInertiaThenItsKinematics) {
 TEST_F(Physics3DClasses, AContactModelInitialisesItsNarrowedLawsFirst) {
     namespace Contact = Physics::Interactions::SurfaceContact;
     std::vector<std::string> log;
-    auto model = std::make_shared<Logged<Physics3D::Interactions::SurfaceContact::PointwiseElasticityDryFrictionModel>>(
-        "model", log);
-    model->setDynamic("material_1", Any(std::make_shared<Logged<Physics::Charges::Material>>("material_1", log)));
-    model->setDynamic("material_2", Any(std::make_shared<Logged<Physics::Charges::Material>>("material_2", log)));
-    model->setDynamic("adhesion", Any(std::make_shared<Logged<Contact::AdhesionType>>("adhesion", log)));
-    model->setDynamic("friction", Any(std::make_shared<Logged<Physics3D::Interactions::Friction::BodyOrientedDryFrictionType>>("friction", log)));
-    model->setDynamic("elasticity", Any(std::make_shared<Logged<Contact::PointwiseElasticityType>>("elasticity", log)));
+    auto model = logged<Physics3D::Interactions::SurfaceContact::PointwiseElasticityDryFrictionModel>("model", log);
+    model->setDynamic("material_1", Any(logged<Physics::Charges::Material>("material_1", log)));
+    model->setDynamic("material_2", Any(logged<Physics::Charges::Material>("material_2", log)));
+    model->setDynamic("adhesion", Any(logged<Contact::AdhesionType>("adhesion", log)));
+    model->setDynamic("friction", Any(logged<BodyOrientedFriction>("friction", log)));
+    model->setDynamic("elasticity", Any(logged<Contact::PointwiseElasticityType>("elasticity", log)));
 
     model->triggerOnInit();
     EXPECT_THAT(log, ElementsAre("elasticity", "friction", "material_1", "material_2", "adhesion", "model"));
@@ -328,15 +331,15 @@ TEST_F(Physics3DClasses, AContactModelInitialisesItsNarrowedLawsFirst) {
 
 TEST_F(Physics3DClasses, MatesInitialiseTheirRecordsButNotTheirConnectors) {
     std::vector<std::string> log;
-    auto mate = std::make_shared<Logged<Physics3D::Interactions::Prismatic>>("mate", log);
-    mate->setDynamic("damping", Any(std::make_shared<Logged<Physics3D::Interactions::MateDamping>>("damping", log)));
-    mate->setDynamic("stiffness", Any(std::make_shared<Logged<Physics3D::Interactions::MateStiffness>>("stiffness", log)));
-    auto connector = std::make_shared<Logged<Physics3D::Charges::MateConnector>>("connector", log);
+    auto mate = logged<Physics3D::Interactions::Prismatic>("mate", log);
+    mate->setDynamic("damping", Any(logged<Physics3D::Interactions::MateDamping>("damping", log)));
+    mate->setDynamic("stiffness", Any(logged<Physics3D::Interactions::MateStiffness>("stiffness", log)));
+    auto connector = logged<Physics3D::Charges::MateConnector>("connector", log);
     mate->setDynamic("charges", Any(std::vector<Any>{Any(connector)}));
 
     // Two endpoints naming one mate: each walk reaches it, it initialises once.
-    auto first = std::make_shared<Logged<Physics3D::Signals::PrismaticPositionOutput>>("first", log);
-    auto second = std::make_shared<Logged<Physics3D::Signals::PrismaticPositionOutput>>("second", log);
+    auto first = logged<Physics3D::Signals::PrismaticPositionOutput>("first", log);
+    auto second = logged<Physics3D::Signals::PrismaticPositionOutput>("second", log);
     first->setDynamic("prismatic", Any(mate));
     second->setDynamic("prismatic", Any(mate));
     first->triggerOnInit();
@@ -347,21 +350,21 @@ TEST_F(Physics3DClasses, MatesInitialiseTheirRecordsButNotTheirConnectors) {
 
 TEST_F(Physics3DClasses, ShapesAndFrictionsInitialiseWhatTheyReferenceFirst) {
     std::vector<std::string> log;
-    auto mesh = std::make_shared<Logged<Physics3D::Charges::ObjGeometry>>("mesh", log);
-    mesh->setDynamic("material", Any(std::make_shared<Logged<Physics::Charges::Material>>("material", log)));
-    mesh->setDynamic("local_transform", Any(std::make_shared<Logged<Physics3D::Transform>>("transform", log)));
-    mesh->setDynamic("scale", Any(std::make_shared<Logged<Math::Vec3>>("scale", log)));
+    auto mesh = logged<Physics3D::Charges::ObjGeometry>("mesh", log);
+    mesh->setDynamic("material", Any(logged<Physics::Charges::Material>("material", log)));
+    mesh->setDynamic("local_transform", Any(logged<Physics3D::Transform>("transform", log)));
+    mesh->setDynamic("scale", Any(logged<Math::Vec3>("scale", log)));
 
-    auto friction = std::make_shared<Logged<Physics3D::Interactions::Friction::BodyOrientedDryFrictionType>>("friction", log);
-    friction->setDynamic("primary_direction", Any(std::make_shared<Logged<Math::Vec3>>("direction", log)));
-    friction->setDynamic("reference_body", Any(std::make_shared<Logged<Physics3D::Bodies::RigidBody>>("body", log)));
+    auto friction = logged<BodyOrientedFriction>("friction", log);
+    friction->setDynamic("primary_direction", Any(logged<Math::Vec3>("direction", log)));
+    friction->setDynamic("reference_body", Any(logged<Physics3D::Bodies::RigidBody>("body", log)));
 
-    auto transform = std::make_shared<Logged<Physics3D::Transform>>("rotated", log);
-    transform->setDynamic("rotation", Any(std::make_shared<Logged<Math::Quat>>("rotation", log)));
+    auto transform = logged<Physics3D::Transform>("rotated", log);
+    transform->setDynamic("rotation", Any(logged<Math::Quat>("rotation", log)));
 
-    auto system = std::make_shared<Logged<Physics3D::System>>("system", log);
-    system->setDynamic("local_transform", Any(std::make_shared<Logged<Physics3D::Transform>>("placement", log)));
-    auto controlled = std::make_shared<Logged<Physics3D::Bodies::RigidBody>>("controlled", log);
+    auto system = logged<Physics3D::System>("system", log);
+    system->setDynamic("local_transform", Any(logged<Physics3D::Transform>("placement", log)));
+    auto controlled = logged<Physics3D::Bodies::RigidBody>("controlled", log);
     system->setDynamic("kinematically_controlled", Any(std::vector<Any>{Any(controlled)}));
 
     mesh->triggerOnInit();
@@ -375,28 +378,13 @@ TEST_F(Physics3DClasses, ShapesAndFrictionsInitialiseWhatTheyReferenceFirst) {
 // ---- Registration ----
 
 TEST_F(Physics3DClasses, OnlyInertiaAndMateAxisDataHaveStaticMethods) {
-    const std::set<std::string> registered = {kBodies + "Inertia::symmetric_tensor",
-                                              kInteractions + "MateAxisData::create"};
-    for (const ClassRow& row : physics3DClasses()) {
-        for (const char* method : {"symmetric_tensor", "create"}) {
-            // A registered adapter refuses the empty argument list; a missing one answers Undefined.
-            const std::string key = row.key + "::" + method;
-            if (registered.count(key)) {
-                EXPECT_THROW(context->callStaticMethod(key, {}), std::runtime_error) << key;
-            } else {
-                EXPECT_TRUE(context->callStaticMethod(key, {}).isUndefined()) << key;
-            }
-        }
-    }
+    EXPECT_EQ(registeredStaticMethods(*context, physics3DClasses(), {"symmetric_tensor", "create"}),
+              (std::set<std::string>{kBodies + "Inertia::symmetric_tensor", kInteractions + "MateAxisData::create"}));
 }
 
-TEST_F(Physics3DClasses, RegisteringTwiceKeepsTheSameEntries) {
-    auto twice = registeredContext({Physics3D_register_factories, Physics3D_register_factories});
-    for (const ClassRow& row : physics3DClasses()) {
-        ASSERT_TRUE(twice->lookup(row.key).has_value()) << row.key;
-        EXPECT_EQ(*twice->lookup(row.key), *context->lookup(row.key)) << row.key;
-    }
-    EXPECT_FALSE(twice->lookup("Physics::Bodies::Body").has_value());  // nothing of another bundle
+TEST_F(Physics3DClasses, RegisteringTwiceKeepsTheSameFactories) {
+    expectRepeatedRegistrationKeepsTheFactories(Physics3D_register_factories, *context, physics3DClasses());
+    EXPECT_FALSE(registeredContext({Physics3D_register_factories})->lookup("Physics::Bodies::Body").has_value());
 }
 
 }  // namespace

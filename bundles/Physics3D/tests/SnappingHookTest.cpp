@@ -28,7 +28,7 @@ TEST(SnappingHook, ASystemWithoutOwnerSnapsOnceAfterItsFields) {
     g_log.clear();
     g_snapped.clear();
     auto system = std::make_shared<Physics3D::System>();
-    system->setDynamic("local_transform", Any(std::make_shared<Logged<Physics3D::Transform>>("transform", g_log)));
+    system->setDynamic("local_transform", Any(logged<Physics3D::Transform>("transform", g_log)));
     ASSERT_EQ(system->getOwner(), nullptr);
 
     system->triggerOnInit();

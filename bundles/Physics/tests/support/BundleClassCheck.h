@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,6 +17,11 @@
 
 #include "kelvo.eval/EvaluatorContext.h"
 #include "kelvo.runtime/Object.h"
+
+// The registration entry points, as a host declares them.
+extern "C" void Math_register_factories(void* context);
+extern "C" void Physics_register_factories(void* context);
+extern "C" void Physics3D_register_factories(void* context);
 
 namespace Kelvo::Testing {
 
@@ -100,6 +106,35 @@ inline void expectClassRow(const EvaluatorContext& context, const ClassRow& row)
     EXPECT_TRUE(object->callDynamic("noSuchMethod", {}).isUndefined());
 }
 
+// Which "<class>::<method>" keys, over the classes of the rows and the method names given, hold a
+// static method: a registered adapter answers the empty argument list (most by refusing it),
+// while a missing key gives Undefined.
+inline std::set<std::string> registeredStaticMethods(const EvaluatorContext& context, const std::vector<ClassRow>& rows,
+                                                     std::initializer_list<const char*> methods) {
+    std::set<std::string> found;
+    for (const ClassRow& row : rows) {
+        for (const char* method : methods) {
+            const std::string key = row.key + "::" + method;
+            try {
+                if (context.callStaticMethod(key, {}).isUndefined()) continue;
+            } catch (const std::exception&) {
+            }
+            found.insert(key);
+        }
+    }
+    return found;
+}
+
+// A bundle registered twice into a new context holds the same factories as one registration.
+inline void expectRepeatedRegistrationKeepsTheFactories(RegisterFunction registerBundle, const EvaluatorContext& once,
+                                                        const std::vector<ClassRow>& rows) {
+    auto twice = registeredContext({registerBundle, registerBundle});
+    for (const ClassRow& row : rows) {
+        ASSERT_TRUE(twice->lookup(row.key).has_value()) << row.key;
+        EXPECT_EQ(*twice->lookup(row.key), *once.lookup(row.key)) << row.key;
+    }
+}
+
 // An object of one class written into an object field of another.
 struct ObjectWrite {
     std::string owner;       // class of the object written to
@@ -129,5 +164,10 @@ private:
     std::string m_label;
     std::vector<std::string>& m_log;
 };
+
+template <typename T>
+std::shared_ptr<Logged<T>> logged(std::string name, std::vector<std::string>& log) {
+    return std::make_shared<Logged<T>>(std::move(name), log);
+}
 
 }  // namespace Kelvo::Testing

@@ -39,12 +39,16 @@ template <typename T>
 Values values(const std::shared_ptr<T>& object) {
     return values(*object);
 }
-// The components of a Math object held by a value (a failed cast fails the test there).
-template <typename T>
-Values valuesOf(const Any& value) {
-    auto object = std::dynamic_pointer_cast<T>(value.asObject());
-    EXPECT_NE(object, nullptr);
-    return object ? values(*object) : Values{};
+// The qualified class and the components of a Math object held by a value.
+inline std::string classOf(const Any& value) { return value.asObject()->getTypeList().back(); }
+inline Values componentsOf(const Any& value) {
+    Kelvo::Core::ObjectPtr object = value.asObject();
+    if (auto v = std::dynamic_pointer_cast<Math::Vec3>(object)) return values(*v);
+    if (auto q = std::dynamic_pointer_cast<Math::Quat>(object)) return values(*q);
+    if (auto m = std::dynamic_pointer_cast<Math::Matrix3x3>(object)) return values(*m);
+    if (auto m = std::dynamic_pointer_cast<Math::Matrix4x4>(object)) return values(*m);
+    ADD_FAILURE() << "not a Math object with components";
+    return {};
 }
 
 // The same double: equal with the same sign of zero, or both NaN.

@@ -62,9 +62,11 @@ TEST(Vec3, DotAndCrossFollowTheirOrderOfOperations) {
     EXPECT_EQ(vec(1, 2, 3)->dot(vec(4, 5, 6)), 32.0);
     // (1 + 1e16) rounds to 1e16 first, so the left-to-right sum is 0 (right to left it would be 1).
     EXPECT_EQ(vec(1, 1e16, -1e16)->dot(vec(1, 1, 1)), 0.0);
-    // Products round by themselves: a fused multiply-add would leave a residue here.
-    for (auto v : {vec(0.1, 0.7, 1.0 / 3), vec(1e-3, std::sqrt(2.0), -M_PI), vec(12345.678, -0.3, 1e10)})
-        EXPECT_TRUE(sameValues(values(v->cross(v)), {0, 0, 0})) << show(values(v));
+    // Products round by themselves: (1 + e)(1 - e) = 1 - 2^-60 rounds to 1, so these come out 0;
+    // a fused multiply-add would keep -2^-60.
+    double e = std::ldexp(1.0, -30);
+    EXPECT_TRUE(sameValues({vec(1 + e, 1, 0)->dot(vec(1 - e, -1, 0))}, {0}));
+    EXPECT_TRUE(sameValues(values(vec(0, 1 + e, 1)->cross(vec(0, 1, 1 - e))), {0, 0, 0}));
 }
 
 TEST(Vec3, OrthogonalUnitVectorCrossesWithTheAxisOfTheSmallestComponent) {

@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "kelvo.runtime/Any.h"
+#include "kelvo.runtime/Export.h"
 #include "kelvo.runtime/Object.h"
-
-// Marks the few symbols a module exports: the registration entry points and the host API.
-#define KELVO_EXPORT __attribute__((visibility("default")))
 
 namespace Kelvo::Core::Gen {
 

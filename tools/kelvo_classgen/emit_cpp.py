@@ -129,6 +129,10 @@ class BundleWriter:
             for field in cls.fields:
                 if field.narrowed:
                     includes.add(names.header_path(self.index.inherited_field(cls, field.name).kind.element))
+            # Listings read inherited fields too, whose classes may come from another bundle.
+            for field in self.index.chain_fields(cls):
+                if field.kind.is_object:
+                    includes.add(names.header_path(field.kind.element))
         for operator in bundle.operators:
             includes |= {names.header_path(k.element) for k in operator.operands + [operator.result] if k.is_object}
 

@@ -1,0 +1,157 @@
+#include "kelvo.eval/Evaluator.h"
+
+#include <spdlog/spdlog.h>
+
+#include "kelvo.eval/ExpressionEvaluator.h"
+#include "kelvo.eval/SortedAssignment.h"
+#include "kelvo.nodes/ModelDeclaration.h"
+#include "kelvo.nodes/VarAssignment.h"
+#include "kelvo.nodes/VarDeclaration.h"
+
+namespace Kelvo::Core {
+
+namespace {
+
+// The declared model of a member of the object's model, searched from the model up its
+// ancestors; empty when no variable of that name has a model type.
+ModelDeclPtr findTypeOfMember(const ObjectPtr& object, const std::string& member) {
+    const ModelDeclPtr model = object->getType();
+    if (!model) return nullptr;
+    for (const ModelDeclaration* link : model->extendsChain()) {
+        for (const NodePtr& node : link->getMembers()) {
+            VarDeclPtr variable = node ? node->asVarDeclaration() : nullptr;
+            if (!variable || variable->getName() != member) continue;
+            const TypePtr type = variable->getType();
+            return type ? type->asModelDeclaration() : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The owning document of the model that declares an assignment's source.
+DocPtr documentOfSource(const NodePtr& source) {
+    if (!source) return nullptr;
+    ModelDeclPtr owner;
+    if (VarDeclPtr variable = source->asVarDeclaration()) owner = variable->getOwningModel();
+    if (VarAssignPtr assignment = source->asVarAssignment()) owner = assignment->getOwningModel();
+    return owner ? owner->getOwningDocument() : nullptr;
+}
+
+bool isConstInstance(const ObjectPtr& object) {
+    const ModelDeclPtr model = object->getType();
+    return model && model->isConst();
+}
+
+}  // namespace
+
+Evaluator::Evaluator(std::shared_ptr<EvaluatorContext> context, std::shared_ptr<ErrorReporter> error_reporter)
+    : m_context(std::move(context)),
+      m_error_reporter(std::move(error_reporter)),
+      m_expr_evaluator(std::make_shared<ExpressionEvaluator>(m_context, m_error_reporter)) {}
+
+Evaluator::~Evaluator() = default;
+
+ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
+    if (!model) return nullptr;
+    // Each run starts clean and leaves nothing behind, also when an exception ends it.
+    struct RunScope {
+        ExpressionEvaluator& evaluator;
+        explicit RunScope(ExpressionEvaluator& e) : evaluator(e) { evaluator.reset(); }
+        ~RunScope() { evaluator.reset(); }
+    } run(*m_expr_evaluator);
+    const std::vector<SortedAssignmentPtr> assignments = model->getTopologicalSort();
+    if (DocPtr document = model->getOwningDocument()) m_expr_evaluator->setCurrentDocument(document);
+
+    // A const model's root is its singleton, which from now on carries the plain model name.
+    ObjectPtr root = m_expr_evaluator->createInstance(model, nullptr);
+    root->m_name = model->getName();
+
+    for (const SortedAssignmentPtr& assignment : assignments) {
+        if (!assignment || !assignment->isValid()) continue;
+
+        ObjectPtr self = assignment->getThisPath().empty()
+                             ? root
+                             : getOrCreateTargetInstance(root, assignment->getThisPath(), 0);
+        if (!self) return nullptr;
+        m_expr_evaluator->setThis(self);
+        if (DocPtr document = documentOfSource(assignment->getSource())) m_expr_evaluator->setCurrentDocument(document);
+
+        ObjectPtr target = getOrCreateTargetInstance(root, assignment->getTargetPath(), 1);
+        if (!target) return nullptr;
+        const NodePtr& member = assignment->getTargetPath().back();
+        const std::string memberName = SortedAssignment::resolveName(member);
+
+        // A declaration without a value receives a new instance of its member's model.
+        Any value;
+        if (ExprPtr expression = assignment->getValue()) {
+            value = m_expr_evaluator->evalDynamic(expression);
+        } else if (TypePtr type = SortedAssignment::resolveTypeOrNull(member)) {
+            value = Any(m_expr_evaluator->createInstance(type->asModelDeclaration(), target));
+        }
+
+        if (value.isObject()) adopt(value.asObject(), target, memberName);
+        if (value.isUndefined()) {
+            // The path's text is built only when the line is written.
+            if (spdlog::should_log(spdlog::level::debug))
+                SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", assignment->targetPathAsString());
+            continue;
+        }
+        target->setDynamic(memberName, std::move(value));
+    }
+    return root;
+}
+
+void Evaluator::adopt(const ObjectPtr& value, const ObjectPtr& target, const std::string& member) {
+    if (!value || isConstInstance(value)) return;
+    if (value->m_name.empty()) value->m_name = target->m_name + "." + member;
+    if (!value->getOwner()) {
+        // Never its own owner, nor the owner of one of its owners.
+        for (ObjectPtr ancestor = target; ancestor; ancestor = ancestor->getOwner())
+            if (ancestor == value) return;
+        value->m_owner = target;
+    }
+}
+
+ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const std::vector<NodePtr>& path,
+                                               std::size_t offset) {
+    if (path.empty() || !root) return nullptr;
+
+    // The path starts at a const model's singleton or at the root.
+    ObjectPtr current;
+    std::string name;
+    ModelDeclPtr start = path.front() ? path.front()->asModelDeclaration() : nullptr;
+    if (start && start->isConst()) {
+        current = m_expr_evaluator->createInstance(start, nullptr);
+        name = start->getName();
+    } else {
+        current = root;
+        name = root->getType() ? root->getType()->getName() : root->getName();
+    }
+
+    for (std::size_t i = 1; i + offset < path.size(); ++i) {
+        const std::string member = SortedAssignment::resolveName(path[i]);
+        name += "." + member;
+        Any value = current->getDynamic(member);
+        if (!value.isUndefined()) {
+            ObjectPtr next = value.asObject();
+            if (!next) {
+                SPDLOG_ERROR("target type not found");
+                return nullptr;
+            }
+            current = std::move(next);
+            continue;
+        }
+        ModelDeclPtr type = findTypeOfMember(current, member);
+        if (!type) {
+            SPDLOG_ERROR("target type not found");
+            return nullptr;
+        }
+        ObjectPtr created = m_expr_evaluator->createInstance(type, current);
+        if (!type->isConst()) created->m_name = name;
+        current->setDynamic(member, Any(created));
+        current = std::move(created);
+    }
+    return current;
+}
+
+}  // namespace Kelvo::Core

@@ -1,0 +1,42 @@
+#pragma once
+// The host's entry point to evaluation: turns a model declaration, with the sorted assignments
+// its front end computed, into a live object graph. Objects are named after their paths
+// ("Robot.base.joint") and owned by the object whose member first received them. The graph is
+// returned uninitialised: the caller triggers initialisation.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "kelvo.error/ErrorReporter.h"
+#include "kelvo.eval/EvaluatorContext.h"
+#include "kelvo.nodes/NodesForward.h"
+#include "kelvo.runtime/Export.h"
+#include "kelvo.runtime/Object.h"
+
+namespace Kelvo::Core {
+
+class ExpressionEvaluator;
+
+class KELVO_EXPORT Evaluator {
+public:
+    Evaluator(std::shared_ptr<EvaluatorContext> context, std::shared_ptr<ErrorReporter> error_reporter);
+    virtual ~Evaluator();
+
+    // The root object, or an empty pointer when a path of the model cannot be resolved.
+    // Problems in expressions are reported as error records and skip their assignment.
+    ObjectPtr evalModel(const ModelDeclPtr& model);
+
+private:
+    // The object at the end of the path without its last `offset` nodes, creating missing
+    // objects on the way; empty when a member along the path has no model type.
+    ObjectPtr getOrCreateTargetInstance(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset);
+    // Names and owns an object stored under a member, unless it already has a name or owner.
+    static void adopt(const ObjectPtr& value, const ObjectPtr& target, const std::string& member);
+
+    std::shared_ptr<EvaluatorContext> m_context;
+    std::shared_ptr<ErrorReporter> m_error_reporter;
+    std::shared_ptr<ExpressionEvaluator> m_expr_evaluator;
+};
+
+}  // namespace Kelvo::Core

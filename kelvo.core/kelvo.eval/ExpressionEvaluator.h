@@ -1,0 +1,74 @@
+#pragma once
+// Computes the dynamic value of one expression of the declaration tree against a current
+// object ("this"). A stack machine: every visit leaves exactly one value more on the stack, or
+// abandons the expression (m_abort) and leaves the stack as it found it. Problems in the model
+// become coded error records; exceptions of the dynamic value pass through.
+
+#include <memory>
+#include <stack>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "kelvo.error/ErrorReporter.h"
+#include "kelvo.eval/EvaluatorContext.h"
+#include "kelvo.nodes/NodeVisitor.h"
+#include "kelvo.runtime/Object.h"
+#include "kelvo.types/Token.h"
+
+namespace Kelvo::Core {
+
+class ExpressionEvaluator : public NodeVisitor {
+public:
+    ExpressionEvaluator(std::shared_ptr<EvaluatorContext> context, std::shared_ptr<ErrorReporter> error_reporter);
+    ~ExpressionEvaluator() override;
+
+    // The value of the expression, or Undefined when it was abandoned.
+    Any evalDynamic(const ExprPtr& expression);
+    void setThis(const ObjectPtr& object) { m_this = object; }
+    void setCurrentDocument(const DocPtr& document) { m_current_document = document; }
+    // Forgets the current object, the current document and any values an exception left on
+    // the stack, so that a run neither sees the last one nor keeps its objects alive; the
+    // instances of const models stay.
+    void reset();
+
+    // The instance of a model: made by the factory registered for the model or its nearest
+    // ancestor, or a bare object; const models have one instance per evaluator.
+    ObjectPtr createInstance(const ModelDeclPtr& model, ObjectPtr owner);
+
+private:
+    void visitConstant(const ConstantPtr& constant) override;
+    void visitCall(const CallPtr& call) override;
+    void visitMemberAccess(const MemberAccessPtr& access) override;
+    void visitArray(const ArrayPtr& array) override;
+    void visitUnary(const UnaryPtr& unary) override;
+    void visitBinaryOp(const BinaryOpPtr& operation) override;
+    void visitIndexing(const IndexingPtr& indexing) override;
+
+    std::optional<FactoryMethod> lookupExternalFactoryMethod(const ModelDeclPtr& model);
+    // Gives an object returned by an operator or method the declared model, when it has none.
+    void addReflectionData(const Any& value, const TypePtr& type);
+
+    // Evaluates a child expression; false (nothing pushed) when it was abandoned.
+    bool evaluate(const ExprPtr& expression);
+    Any pop();
+    // Records the error at the token and abandons the expression.
+    void reportError(error_code_t code, const Token& token);
+    void abandon() { m_abort = true; }
+    void visitNumber(const ConstantPtr& constant);
+    void visitIdentifier(const ConstantPtr& constant);
+    // The value of a variable declared at document level, evaluated in place.
+    void evaluateDocumentVariable(const VarDeclPtr& variable);
+
+    std::stack<Any> m_stack;
+    ObjectPtr m_this;
+    std::shared_ptr<EvaluatorContext> m_context;
+    TypePtr m_current_type;  // kept for the layout; the evaluator never reads it
+    std::unordered_map<ModelDeclPtr, ObjectPtr> m_singletons;
+    std::shared_ptr<ErrorReporter> m_error_reporter;
+    DocPtr m_current_document;
+    bool m_abort = false;
+    // Document-level variables being evaluated, so that a cycle among them ends.
+    std::unordered_set<const VarDeclaration*> m_variables_in_progress;
+};
+
+}  // namespace Kelvo::Core

@@ -1,0 +1,75 @@
+#pragma once
+// A context with the sample bundle registered, an error reporter, a model builder and the
+// sample bundle's models declared as a front end would see them.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
+
+#include "kelvo.error/Error.h"
+#include "kelvo.error/ErrorReporter.h"
+#include "kelvo.eval/EvaluatorContext.h"
+#include "kelvo.eval/testing/ModelBuilder.h"
+
+extern "C" void Sample_register_factories(void* context);
+
+namespace Kelvo::Testing {
+
+// Captures what the default logger writes while it lives, at every level.
+class LogCapture {
+public:
+    LogCapture() : m_previous(spdlog::default_logger()) {
+        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(m_text);
+        sink->set_pattern("%l %v");
+        auto logger = std::make_shared<spdlog::logger>("capture", sink);
+        logger->set_level(spdlog::level::trace);
+        spdlog::set_default_logger(logger);
+    }
+    ~LogCapture() { spdlog::set_default_logger(m_previous); }
+    std::string text() const { return m_text.str(); }
+
+private:
+    std::ostringstream m_text;
+    std::shared_ptr<spdlog::logger> m_previous;
+};
+
+class EvaluatorFixture : public ::testing::Test {
+protected:
+    EvaluatorFixture() {
+        Sample_register_factories(context.get());
+        pointMake = b.staticMethod(point, "make", point);
+        pointNorm = b.method(point, "norm", b.realType());
+        nodeWeight = b.variable(node, "weight", b.realType());
+        nodeTip = b.variable(node, "tip", point);
+        nodeParent = b.variable(node, "parent", node);
+        plus = b.overload("Sample", "+", {point, point}, point);
+        scale = b.overload("Sample", "*", {b.realType(), point}, point);
+        minus = b.overload("Sample", "-", {point}, point);
+    }
+
+    // (code, line) of every record reported so far.
+    std::vector<std::pair<error_code_t, line_t>> records() const {
+        std::vector<std::pair<error_code_t, line_t>> result;
+        for (const auto& error : *errors) result.emplace_back(error->getErrorCode(), error->getLine());
+        return result;
+    }
+
+    ExprPtr makePoint(double x, double y) { return b.call(pointMake, {b.real(x), b.real(y)}); }
+
+    std::shared_ptr<Core::EvaluatorContext> context = std::make_shared<Core::EvaluatorContext>();
+    std::shared_ptr<ErrorReporter> errors = std::make_shared<ErrorReporter>();
+    ModelBuilder b;
+
+    // The sample bundle's classes as declarations.
+    ModelDeclPtr point = b.model("Sample::Point");
+    ModelDeclPtr node = b.model("Sample::Node");
+    MethodDeclPtr pointMake, pointNorm;
+    VarDeclPtr nodeWeight, nodeTip, nodeParent;
+    OpOverloadPtr plus, scale, minus;
+};
+
+}  // namespace Kelvo::Testing

@@ -5,8 +5,6 @@
 %begin %{
 // A list returned by value becomes a sequence object holding a copy, not a tuple.
 #define SWIG_PYTHON_EXTRA_NATIVE_CONTAINERS
-// All Kelvo modules share one registry of types, and share it with no other SWIG module.
-#define SWIG_TYPE_TABLE kelvo
 %}
 
 // Each flat function documents its Python signature in binding names, with its parameters.

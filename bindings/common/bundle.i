@@ -11,5 +11,10 @@
 %ignore onInit;
 %ignore staticTypeList;
 
-// getDynamic and callDynamic hand out an Any even before the core module is imported.
+// getDynamic and callDynamic hand out an Any even before the core module is imported, and the
+// accessors of lists of numbers, flags and strings hand out lists that no module gives a class.
 %kelvo_deleter(Kelvo::Core::Any)
+%kelvo_deleter(std::vector<double>)
+%kelvo_deleter(std::vector<std::int64_t>)
+%kelvo_deleter(std::vector<bool>)
+%kelvo_deleter(std::vector<std::string>)

@@ -90,3 +90,19 @@ inline void kelvo_emptyDeletedProxy(PyObject* input, void* converted, swig_type_
 %kelvo_guard_empty(front, "index out of range")
 %kelvo_guard_empty(back, "index out of range")
 %kelvo_guard_empty(pop_back, "pop from empty container")
+
+// The initialisation hook (X_swiginit) given something other than a native wrapper as its second
+// argument: TypeError. SWIG 4.1 passes it on to SwigPyObject_append, whose refusal it then
+// dereferences. Every X_swiginit calls SWIG_Python_InitShadowInstance, which this checks first.
+%header %{
+SWIGINTERN PyObject* kelvo_initProxy(PyObject* args) {
+  PyObject* arguments[2];
+  if (!SWIG_Python_UnpackTuple(args, "swiginit", 2, 2, arguments)) return NULL;
+  if (!SwigPyObject_Check(arguments[1])) {
+    PyErr_SetString(PyExc_TypeError, "swiginit expects a native wrapper as its second argument");
+    return NULL;
+  }
+  return SWIG_Python_InitShadowInstance(args);
+}
+#define SWIG_Python_InitShadowInstance kelvo_initProxy
+%}

@@ -69,10 +69,10 @@ void kelvo_deallocSwigObject(PyObject* object) {
   }
 %}
 
-// TYPE, a value class that a module can hand out, frees itself as an opaque object too.
-%define %kelvo_deleter(TYPE)
-%init %{
-  if (swig_type_info* type = SWIG_TypeQueryModule(&swig_module, &swig_module, "TYPE *"))
-    kelvo_valueDeleters()[type] = &kelvo_deleteAs< TYPE >;
+// TYPE, a value type that the module can hand out, frees itself as an opaque object too.
+%define %kelvo_deleter(TYPE...)
+%fragment("kelvo_deleter<" #TYPE ">", "init", fragment="kelvo_opaque") %{
+  kelvo_valueDeleters()[$descriptor(TYPE *)] = &kelvo_deleteAs< TYPE >;
 %}
+%fragment("kelvo_deleter<" #TYPE ">");
 %enddef

@@ -28,8 +28,11 @@ inline void kelvo_emptyDeletedProxy(PyObject* input, void* converted, swig_type_
 %}
 
 // Native exceptions become Python exceptions carrying the message; nothing reaches std::terminate.
-// SwigPyIterator's == / != / - are covered too (SWIG leaves them unguarded).
-%exception {
+// SwigPyIterator's == / != / - are covered too (SWIG leaves them unguarded). GUARD, code that may
+// refuse the call first, serves the functions named below.
+%define %kelvo_exception(NAME, GUARD)
+%exception NAME {
+  GUARD
   try {
     $action
   } catch (const std::exception& error) {
@@ -38,6 +41,8 @@ inline void kelvo_emptyDeletedProxy(PyObject* input, void* converted, swig_type_
     SWIG_exception(SWIG_RuntimeError, "unknown native exception");
   }
 }
+%enddef
+%kelvo_exception(, )
 
 // Iterators of different kinds: RuntimeError "bad iterator type". The container operations
 // get std_except.i's own mapping of std::invalid_argument (ValueError) when std_vector.i follows.
@@ -77,19 +82,9 @@ inline void kelvo_emptyDeletedProxy(PyObject* input, void* converted, swig_type_
 }
 
 // front, back and pop_back of an empty sequence are undefined in C++; SWIG calls them unguarded.
-%define %kelvo_guard_empty(NAME, TEXT)
-%exception NAME {
-  if (arg1->empty()) SWIG_exception_fail(SWIG_IndexError, TEXT);
-  try {
-    $action
-  } catch (const std::exception& error) {
-    SWIG_exception(SWIG_RuntimeError, error.what());
-  }
-}
-%enddef
-%kelvo_guard_empty(front, "index out of range")
-%kelvo_guard_empty(back, "index out of range")
-%kelvo_guard_empty(pop_back, "pop from empty container")
+%kelvo_exception(front, if (arg1->empty()) SWIG_exception_fail(SWIG_IndexError, "index out of range");)
+%kelvo_exception(back, if (arg1->empty()) SWIG_exception_fail(SWIG_IndexError, "index out of range");)
+%kelvo_exception(pop_back, if (arg1->empty()) SWIG_exception_fail(SWIG_IndexError, "pop from empty container");)
 
 // The initialisation hook (X_swiginit) given something other than a native wrapper as its second
 // argument: TypeError. SWIG 4.1 passes it on to SwigPyObject_append, whose refusal it then

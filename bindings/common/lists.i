@@ -28,33 +28,25 @@ inline PyObject* kelvo_wrapObject(const Kelvo::Core::ObjectPtr& object) {
   return SWIG_NewPointerObj(new Kelvo::Core::ObjectPtr(object), kelvo_findMostDerivedType(*object), SWIG_POINTER_OWN);
 }
 
-template <class T>
-PyObject* kelvo_wrapObjectList(const std::vector<std::shared_ptr<T> >& list) {
-  PyObject* items = PyList_New(static_cast<Py_ssize_t>(list.size()));
-  if (!items) return 0;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    PyObject* item = kelvo_wrapObject(list[i]);
-    if (!item) {
-      Py_DECREF(items);
-      return 0;
-    }
-    PyList_SET_ITEM(items, static_cast<Py_ssize_t>(i), item);
+// A new Python list with one item per value, made by `item`; null with the error set when an item fails.
+template <class Value, class Item>
+PyObject* kelvo_pythonList(const std::vector<Value>& values, Item item) {
+  PyObject* items = PyList_New(static_cast<Py_ssize_t>(values.size()));
+  for (std::size_t i = 0; items && i < values.size(); ++i) {
+    PyObject* converted = item(values[i]);
+    if (!converted) Py_CLEAR(items);
+    else PyList_SET_ITEM(items, static_cast<Py_ssize_t>(i), converted);
   }
   return items;
 }
 
+template <class T>
+PyObject* kelvo_wrapObjectList(const std::vector<std::shared_ptr<T> >& list) {
+  return kelvo_pythonList(list, [](const std::shared_ptr<T>& object) { return kelvo_wrapObject(object); });
+}
+
 inline PyObject* kelvo_wrapRealList(const std::vector<double>& values) {
-  PyObject* items = PyList_New(static_cast<Py_ssize_t>(values.size()));
-  if (!items) return 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    PyObject* item = PyFloat_FromDouble(values[i]);
-    if (!item) {
-      Py_DECREF(items);
-      return 0;
-    }
-    PyList_SET_ITEM(items, static_cast<Py_ssize_t>(i), item);
-  }
-  return items;
+  return kelvo_pythonList(values, PyFloat_FromDouble);
 }
 
 // A list (or a subclass of list) of floats and ints, bools included; None is the empty list.

@@ -94,3 +94,13 @@ def test_every_generated_class_passes_through_the_core_module(python_class, qual
     held = L.ObjectVector([made])
     assert type(held.pop()).__name__ == python_class.__name__ and L.Object.getOwner(made) is None
     assert _Lumeq.Object_getDynamic(made, "no such key").isUndefined()
+
+
+def test_values_of_the_core_module_before_and_after_it_is_imported():
+    out = run_python("import Kestu_d\n"
+                     "interaction = Kestu_d.Interactions_Interaction()\n"
+                     "print(type(interaction.getDynamic('charges')).__name__)\n"
+                     "import Lumeq\n"
+                     "value = interaction.getDynamic('charges')\n"
+                     "print(type(value).__name__, len(value.asArray()))\n")
+    assert out.split() == ["SwigPyObject", "Any", "0"]

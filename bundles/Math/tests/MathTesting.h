@@ -3,8 +3,6 @@
 // components of every Math class as one list, a registered context and a log capture.
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <cmath>
 #include <iomanip>
@@ -18,6 +16,7 @@
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
 #include "kelvo.eval/EvaluatorContext.h"
+#include "kelvo.runtime/testing/LogCapture.h"
 
 extern "C" void Math_register_factories(void* context);
 
@@ -95,20 +94,6 @@ inline const Kelvo::Core::EvaluatorContext& registeredContext() {
     return context;
 }
 
-// Captures what the default logger writes while it lives, one "<level> <message>" per line.
-class LogCapture {
-public:
-    LogCapture() : m_previous(spdlog::default_logger()) {
-        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(m_text);
-        sink->set_pattern("%l %v");
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
-    }
-    ~LogCapture() { spdlog::set_default_logger(m_previous); }
-    std::string text() const { return m_text.str(); }
-
-private:
-    std::ostringstream m_text;
-    std::shared_ptr<spdlog::logger> m_previous;
-};
+using Kelvo::Testing::LogCapture;
 
 }  // namespace MathTesting

@@ -3,10 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
-
-#include <sstream>
+#include "kelvo.runtime/testing/LogCapture.h"
 
 namespace Kelvo::Core {
 namespace {
@@ -21,21 +18,7 @@ struct Recorder : Object {
     std::vector<std::string>& log;
 };
 
-// Captures what the default logger writes while it lives.
-class LogCapture {
-public:
-    LogCapture() : m_previous(spdlog::default_logger()) {
-        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(m_text);
-        sink->set_pattern("%l %v");
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
-    }
-    ~LogCapture() { spdlog::set_default_logger(m_previous); }
-    std::string text() const { return m_text.str(); }
-
-private:
-    std::ostringstream m_text;
-    std::shared_ptr<spdlog::logger> m_previous;
-};
+using Kelvo::Testing::LogCapture;
 
 TEST(Object, StartsBare) {
     Object named("root");

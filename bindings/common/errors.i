@@ -57,8 +57,9 @@ inline void kelvo_emptyDeletedProxy(PyObject* input, void* converted, swig_type_
 %feature("python:maybecall", "0") swig::SwigPyIterator::operator-;
 %feature("python:maybecall", "0") swig::SwigPyIterator::operator+;
 
-// The object of a member function: None, or a proxy emptied by a move or a delete, fails cleanly
-// instead of being used. For delete_X the proxy is left empty (see kelvo_emptyDeletedProxy).
+// The object of a member function: None, or a proxy emptied by delete_X or holding an empty
+// reference, fails cleanly instead of being used. For delete_X the proxy is left empty (see
+// kelvo_emptyDeletedProxy).
 %typemap(check, noblock=1, fragment="kelvo_proxies") SWIGTYPE *self, const SWIGTYPE *self {
   if (std::strncmp("$symname", "delete_", 7) == 0) {
     kelvo_emptyDeletedProxy(swig_obj[0], argp$argnum, $descriptor);

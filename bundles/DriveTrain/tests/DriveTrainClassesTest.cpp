@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "BundleClassCheck.h"
+#include "DataBundleChecks.h"
 #include "DriveTrain/Engine.h"
 #include "DriveTrain/Gear.h"
 #include "DriveTrain/HingeActuator.h"
@@ -14,7 +14,6 @@
 #include "DriveTrain/Shaft.h"
 #include "DriveTrain/TorqueMotor.h"
 #include "DriveTrain/TorqueMotorInput.h"
-#include "GeneratedRegistration.h"
 #include "Physics1D/Bodies/Inertia.h"
 #include "Physics1D/Bodies/RotationalKinematics.h"
 #include "Physics1D/Charges/LinearConnector.h"
@@ -22,10 +21,6 @@
 #include "Physics3D/Charges/MateConnector.h"
 #include "Physics3D/Interactions/MateDamping.h"
 #include "Physics3D/Interactions/MateStiffness.h"
-#include "kelvo.runtime/testing/LogCapture.h"
-
-extern "C" void Physics1D_register_factories(void* context);
-extern "C" void DriveTrain_register_factories(void* context);
 
 namespace {
 
@@ -158,14 +153,9 @@ TEST_F(DriveTrainClasses, TheSpeedTorqueListIsClearedBeforeAWriteCanFail) {
 // ---- Scalars, shared keys and extra values ----
 
 TEST_F(DriveTrainClasses, FieldsConvertOrRefuseAndKeepTheirValue) {
-    struct Case {
-        std::string owner, key;
-        Any good, stored, bad;
-        const char* message;
-    };
     const Any connector(make(kConnector1D));
     const Any motor(make("DriveTrain::TorqueMotor"));
-    const Case cases[] = {
+    const FieldWrite writes[] = {
         {"DriveTrain::Engine", "idleRPM", Any(800), Any(800.0), Any("idle"), "Any does not represent a Real"},
         {"DriveTrain::Engine", "throttle", Any(0.5), Any(0.5), Any(), "Any does not represent a Real"},
         {"DriveTrain::Gear", "ratio", Any(-3), Any(-3.0), Any(true), "Any does not represent a Real"},
@@ -180,14 +170,7 @@ TEST_F(DriveTrainClasses, FieldsConvertOrRefuseAndKeepTheirValue) {
          "Any does not represent an Object"},
         {"DriveTrain::TorqueMotorInput", "motor", motor, motor, Any("motor"), "Any does not represent an Object"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.owner + "." + c.key);
-        ObjectPtr object = make(c.owner);
-        object->setDynamic(c.key, Any(c.good));
-        EXPECT_EQ(object->getDynamic(c.key), c.stored);
-        EXPECT_THAT([&] { object->setDynamic(c.key, Any(c.bad)); }, ThrowsMessage<std::runtime_error>(c.message));
-        EXPECT_EQ(object->getDynamic(c.key), c.stored);
-    }
+    for (const FieldWrite& write : writes) expectFieldWrite(*context, write);
 }
 
 // "damping" and "stiffness" are reals of the gear but the mate's records on the actuators.
@@ -208,38 +191,20 @@ TEST_F(DriveTrainClasses, DampingIsARealOfTheGearAndARecordOfTheActuators) {
 }
 
 TEST_F(DriveTrainClasses, KeysOfOtherClassesStayExtraValues) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"DriveTrain::Engine", "idlerpm"},  // keys compare case-sensitively
-        {"DriveTrain::Engine", "rpmTorqueList"},
-        {"DriveTrain::TorqueMotor", "throttle"},
-        {"DriveTrain::HingeActuator", "position"},
-        {"DriveTrain::PrismaticActuator", "initial_angle"},
-        {"DriveTrain::Gear", "desired_speed"},
-    };
-    for (const auto& [owner, key] : cases) {
-        SCOPED_TRACE(owner + "." + key);
-        ObjectPtr object = make(owner);
-        const std::vector<std::string> declared = entryKeys(*object);
-        object->setDynamic(key, Any(9));  // stored unconverted
-        EXPECT_EQ(object->getDynamic(key), Any(9));
-        std::vector<std::string> keys = declared;
-        keys.push_back(key);
-        EXPECT_EQ(entryKeys(*object), keys);
-    }
+    expectExtraKey(*context, "DriveTrain::Engine", "idlerpm");  // keys compare case-sensitively
+    expectExtraKey(*context, "DriveTrain::Engine", "rpmTorqueList");
+    expectExtraKey(*context, "DriveTrain::TorqueMotor", "throttle");
+    expectExtraKey(*context, "DriveTrain::HingeActuator", "position");
+    expectExtraKey(*context, "DriveTrain::PrismaticActuator", "initial_angle");
+    expectExtraKey(*context, "DriveTrain::Gear", "desired_speed");
+
     auto engine = std::make_shared<DriveTrain::Engine>();
     engine->setDynamic("idleRPM", Any(800.0));
     engine->setDynamic("idlerpm", Any(900.0));
     EXPECT_EQ(engine->idleRPM(), 800.0);
 }
 
-TEST_F(DriveTrainClasses, NoClassHasAMethodToCall) {
-    for (const ClassRow& row : driveTrainClasses()) {
-        SCOPED_TRACE(row.key);
-        LogCapture capture;
-        EXPECT_TRUE(make(row.key)->callDynamic("torqueAt", {Any(1000.0)}).isUndefined());
-        EXPECT_EQ(capture.text(), "error torqueAt was not found and will return Any::Undefined\n");
-    }
-}
+TEST_F(DriveTrainClasses, NoClassHasAMethodToCall) { expectNoMethods(*context, driveTrainClasses()); }
 
 // ---- Initialisation walks ----
 
@@ -293,26 +258,9 @@ TEST_F(DriveTrainClasses, ATorqueInputInitialisesItsMotorAndAnEngineNotItsPairs)
 // ---- Registration ----
 
 TEST_F(DriveTrainClasses, RegistersItsEightFactoriesInOrderAndNothingElse) {
-    const GeneratedRegistration generated = readGeneratedRegistration(DRIVETRAIN_GENERATED_SOURCE);
-    std::vector<std::string> keys, tables;
-    for (const ClassRow& row : driveTrainClasses()) {
-        keys.push_back(row.key);
-        tables.push_back(methodTableName(row.key));
-    }
-    EXPECT_EQ(generated.factoryKeys, keys);
-    EXPECT_EQ(generated.methodTables, tables);
-    EXPECT_TRUE(generated.otherCalls.empty());
-    EXPECT_TRUE(registeredStaticMethods(*context, driveTrainClasses(), {"create"}).empty());
-}
-
-TEST_F(DriveTrainClasses, RegistersOnlyItsOwnKeysAndReplacesThemWhenCalledAgain) {
-    auto alone = registeredContext({DriveTrain_register_factories});
-    for (const ClassRow& row : driveTrainClasses()) EXPECT_TRUE(alone->lookup(row.key).has_value()) << row.key;
-    for (const char* key : {"Physics1D::Interactions::Interaction", "Physics3D::Interactions::Hinge",
-                            "Physics1D::Charges::MateConnector"}) {
-        EXPECT_FALSE(alone->lookup(key).has_value()) << key;
-    }
-    expectRepeatedRegistrationKeepsTheFactories(DriveTrain_register_factories, *context, driveTrainClasses());
+    expectRegistersExactly(DriveTrain_register_factories, *context, DRIVETRAIN_GENERATED_SOURCE, driveTrainClasses(),
+                           {"Physics1D::Interactions::Interaction", "Physics3D::Interactions::Hinge",
+                            "Physics1D::Charges::MateConnector"});
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "BundleClassCheck.h"
+#include "DataBundleChecks.h"
 #include "DriveTrain/Engine.h"
 #include "DriveTrain/HingeActuator.h"
 #include "DriveTrain/Shaft.h"
@@ -14,9 +14,6 @@
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/Evaluator.h"
 #include "kelvo.eval/testing/ModelBuilder.h"
-
-extern "C" void Physics1D_register_factories(void* context);
-extern "C" void DriveTrain_register_factories(void* context);
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "BundleClassCheck.h"
-#include "GeneratedRegistration.h"
+#include "DataBundleChecks.h"
 #include "Physics/Bodies/Inertia.h"
 #include "Physics/Charges/ContactGeometry.h"
 #include "Physics1D/Bodies/Body.h"
@@ -20,15 +19,11 @@
 #include "Physics1D/Interactions/Mate.h"
 #include "Physics1D/Interactions/RotationalVelocityMotor.h"
 #include "Physics1D/Signals/RotationalVelocityMotor1DVelocityInput.h"
-#include "kelvo.runtime/testing/LogCapture.h"
-
-extern "C" void Physics1D_register_factories(void* context);
 
 namespace {
 
 using namespace Kelvo::Testing;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
 const std::string kBodies = "Physics1D::Bodies::";
@@ -184,14 +179,9 @@ TEST_F(Physics1DClasses, ChargeWritesClearFirstAndFailPartWay) {
 // ---- Scalars and extra values ----
 
 TEST_F(Physics1DClasses, FieldsConvertOrRefuseAndKeepTheirValue) {
-    struct Case {
-        std::string owner, key;
-        Any good, stored, bad;
-        const char* message;
-    };
     const Any inertia(make(kBodies + "Inertia"));
     const Any motor(make(kInteractions + "RotationalVelocityMotor"));
-    const Case cases[] = {
+    const FieldWrite writes[] = {
         {kBodies + "Kinematics", "velocity", Any(2), Any(2.0), Any("fast"), "Any does not represent a Real"},
         {kBodies + "Inertia", "inertia", Any(1.5), Any(1.5), Any(true), "Any does not represent a Real"},
         {kBodies + "Body", "inertia", inertia, inertia, Any(1.5), "Any does not represent an Object"},
@@ -201,43 +191,19 @@ TEST_F(Physics1DClasses, FieldsConvertOrRefuseAndKeepTheirValue) {
         {kInteractions + "VelocityMotor", "enabled", Any(true), Any(true), Any(1), "Any does not represent a Bool"},
         {kVelocityInput, "motor", motor, motor, Any(), "Any does not represent an Object"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.owner + "." + c.key);
-        ObjectPtr object = make(c.owner);
-        object->setDynamic(c.key, Any(c.good));
-        EXPECT_EQ(object->getDynamic(c.key), c.stored);
-        EXPECT_THAT([&] { object->setDynamic(c.key, Any(c.bad)); }, ThrowsMessage<std::runtime_error>(c.message));
-        EXPECT_EQ(object->getDynamic(c.key), c.stored);
-    }
+    for (const FieldWrite& write : writes) expectFieldWrite(*context, write);
 }
 
 TEST_F(Physics1DClasses, KeysOfOtherClassesStayExtraValues) {
-    const std::pair<std::string, std::string> cases[] = {
-        {kBodies + "LinearKinematics", "angle"},
-        {kBodies + "RotationalKinematics", "position"},
-        {kCharges + "LinearConnector", "angle"},
-        {kCharges + "RotationalConnector", "position"},
-        {kInteractions + "Mate", "desired_speed"},
-        {kBodies + "Body", "velocity"},
-    };
-    for (const auto& [owner, key] : cases) {
-        SCOPED_TRACE(owner + "." + key);
-        ObjectPtr object = make(owner);
-        EXPECT_TRUE(object->getDynamic(key).isUndefined());
-        object->setDynamic(key, Any("not a number"));  // stored unconverted
-        EXPECT_EQ(object->getDynamic(key), Any("not a number"));
-        EXPECT_EQ(entryKeys(*object).back(), key);
-    }
+    expectExtraKey(*context, kBodies + "LinearKinematics", "angle");
+    expectExtraKey(*context, kBodies + "RotationalKinematics", "position");
+    expectExtraKey(*context, kCharges + "LinearConnector", "angle");
+    expectExtraKey(*context, kCharges + "RotationalConnector", "position");
+    expectExtraKey(*context, kInteractions + "Mate", "desired_speed");
+    expectExtraKey(*context, kBodies + "Body", "velocity");
 }
 
-TEST_F(Physics1DClasses, NoClassHasAMethodToCall) {
-    for (const ClassRow& row : physics1DClasses()) {
-        SCOPED_TRACE(row.key);
-        LogCapture capture;
-        EXPECT_TRUE(make(row.key)->callDynamic("process", {Any(1.0)}).isUndefined());
-        EXPECT_EQ(capture.text(), "error process was not found and will return Any::Undefined\n");
-    }
-}
+TEST_F(Physics1DClasses, NoClassHasAMethodToCall) { expectNoMethods(*context, physics1DClasses()); }
 
 // ---- Initialisation walks ----
 
@@ -287,26 +253,8 @@ TEST_F(Physics1DClasses, AVelocityInputInitialisesItsMotorButNotTheMotorsCharges
 // ---- Registration ----
 
 TEST_F(Physics1DClasses, RegistersItsFifteenFactoriesInOrderAndNothingElse) {
-    const GeneratedRegistration generated = readGeneratedRegistration(PHYSICS1D_GENERATED_SOURCE);
-    std::vector<std::string> keys, tables;
-    for (const ClassRow& row : physics1DClasses()) {
-        keys.push_back(row.key);
-        tables.push_back(methodTableName(row.key));
-    }
-    EXPECT_EQ(generated.factoryKeys, keys);
-    EXPECT_EQ(generated.methodTables, tables);
-    EXPECT_TRUE(generated.otherCalls.empty());
-    EXPECT_TRUE(registeredStaticMethods(*context, physics1DClasses(), {"create"}).empty());
-}
-
-TEST_F(Physics1DClasses, RegistersOnlyItsOwnKeysAndReplacesThemWhenCalledAgain) {
-    auto alone = registeredContext({Physics1D_register_factories});
-    for (const ClassRow& row : physics1DClasses()) EXPECT_TRUE(alone->lookup(row.key).has_value()) << row.key;
-    for (const char* key : {"Physics::Bodies::Body", "Physics::Interactions::Interaction", "Physics1D::System",
-                            "Physics1D::Bodies::Body::create"}) {
-        EXPECT_FALSE(alone->lookup(key).has_value()) << key;
-    }
-    expectRepeatedRegistrationKeepsTheFactories(Physics1D_register_factories, *context, physics1DClasses());
+    expectRegistersExactly(Physics1D_register_factories, *context, PHYSICS1D_GENERATED_SOURCE, physics1DClasses(),
+                           {"Physics::Bodies::Body", "Physics::Interactions::Interaction", "Physics1D::System"});
 }
 
 }  // namespace

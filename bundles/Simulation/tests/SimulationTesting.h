@@ -1,0 +1,22 @@
+#pragma once
+// What both Simulation tests use: the registration entry points, as a host declares them, and
+// lists of typed objects as plain object lists, to compare them with the objects a test made.
+
+#include <memory>
+#include <vector>
+
+#include "kelvo.runtime/Object.h"
+
+extern "C" void Math_register_factories(void* context);
+extern "C" void Physics_register_factories(void* context);
+extern "C" void Physics3D_register_factories(void* context);
+extern "C" void Simulation_register_factories(void* context);
+
+namespace Kelvo::Testing {
+
+template <typename T>
+Core::ObjectList asObjects(const std::vector<std::shared_ptr<T>>& list) {
+    return Core::ObjectList(list.begin(), list.end());
+}
+
+}  // namespace Kelvo::Testing

@@ -6,10 +6,11 @@ class with its casts to every base and to the root, as every module must for obj
 another module to be accepted:
   - %shared_ptr for every class of every chain the bundle's classes reach (their own chains and
     those of their field, parameter and result classes), the root first and bases before classes;
-  - %import of the headers of reached classes of other bundles: known, not wrapped;
+  - %import of the class lists of the other bundles it reaches: their classes and lists are known
+    under their binding names (a list of another bundle's classes converts from Python sequences
+    and is documented as "Physics_System_Vector"), not wrapped;
   - one %rename per class of the bundle (its binding class name) and one %template per list of it
-    (its binding vector name), after the typemaps that keep its iterators sound; lists of other
-    bundles' classes get typemaps but no Python class;
+    (its binding vector name), after the typemaps that keep its iterators sound;
   - %include of the bundle's headers, bases first.
 """
 
@@ -26,49 +27,53 @@ class SwigWriter:
         self.bundle = bundle
         self.banner = banner
 
-    def own(self):
-        """The bundle's classes, bases before the classes that derive from them."""
-        return sorted(self.bundle.classes, key=self.depth_then_name)
-
     def depth_then_name(self, cls):
         return len(self.index.chain(cls)), cls.qualified
 
-    def reached(self):
-        """Every class whose shared pointer the bundle's functions reach, bases first."""
+    def ordered(self, classes):
+        """Bases before the classes that derive from them."""
+        return sorted(classes, key=self.depth_then_name)
+
+    def reached(self, bundle):
+        """Every class whose shared pointer a bundle's functions reach: the bundle's classes, the
+        classes of their fields, parameters and results, and the chains of all of them."""
         reached = {}
-        for cls in self.bundle.classes:
-            for link in self.index.chain(cls):
-                reached[link.qualified] = link
-            for name in self.index.referenced_classes(cls):
+        for cls in bundle.classes:
+            for name in [cls.qualified] + sorted(self.index.referenced_classes(cls)):
                 for link in self.index.chain(self.index.classes[name]):
                     reached[link.qualified] = link
-        return sorted(reached.values(), key=self.depth_then_name)
+        return self.ordered(reached.values())
 
-    def foreign_lists(self):
-        """Element classes of other bundles that the bundle's fields, parameters or results list."""
-        kinds = []
-        for cls in self.bundle.classes:
-            kinds += [field.kind for field in cls.fields]
-            for method in cls.methods:
-                kinds += [parameter.kind for parameter in method.parameters] + [method.result]
-        return sorted({kind.element for kind in kinds
-                       if kind.is_list and kind.is_object and names.bundle_of(kind.element) != self.bundle.name})
+    def imported_bundles(self, bundle):
+        """The other bundles whose class lists a bundle's list imports, and those they import."""
+        imported, pending = set(), [bundle]
+        while pending:
+            for cls in self.reached(pending.pop()):
+                if cls.bundle != bundle.name and cls.bundle not in imported:
+                    imported.add(cls.bundle)
+                    pending.append(self.index.bundles[cls.bundle])
+        return sorted(imported)
 
     def class_list(self):
-        own = self.own()
-        reached = self.reached()
-        foreign = [cls for cls in reached if cls.bundle != self.bundle.name]
+        own = self.ordered(self.bundle.classes)
+        reached = self.reached(self.bundle)
+        imported = self.imported_bundles(self.bundle)
+        direct = sorted({cls.bundle for cls in reached} - {self.bundle.name})
+        # The module's table knows every class of the imported lists, so its wrapper needs them all.
+        known = {cls.qualified: cls for cls in reached}
+        for name in imported:
+            known.update((cls.qualified, cls) for cls in self.index.bundles[name].classes)
         lines = [self.banner,
                  f"// The {self.bundle.name} classes of a Python module; %include after bundle.i.", "",
                  "%{"]
-        lines += [f'#include "{names.header_path(cls.qualified)}"' for cls in reached]
+        lines += [f'#include "{names.header_path(cls.qualified)}"' for cls in self.ordered(known.values())]
         lines += ["%}", "",
                   "// Shared references to every class of every chain the module reaches, the root first.",
                   f"%shared_ptr({names.ROOT_CLASS})"]
         lines += [f"%shared_ptr({cls.qualified})" for cls in reached]
-        if foreign:
-            lines += ["", "// Classes of other bundles that these derive from or hold: known, not wrapped."]
-            lines += [f'%import "{names.header_path(cls.qualified)}"' for cls in foreign]
+        if direct:
+            lines += ["", "// Other bundles whose classes these derive from or hold: known, not wrapped."]
+            lines += [f'%import "{names.swig_file(bundle)}"' for bundle in direct]
 
         unwrapped_bases = [cls for cls in own if cls.base == names.ROOT_CLASS or
                            names.bundle_of(cls.base) != self.bundle.name]
@@ -80,10 +85,6 @@ class SwigWriter:
         for cls in own:
             lines += [f"%kelvo_sequence_iterators(std::shared_ptr<{cls.qualified}>)",
                       f"%template({names.binding_vector(cls.qualified)}) {vector_type(cls.qualified)};"]
-        elements = self.foreign_lists()
-        if elements:
-            lines += ["// Lists of other bundles' classes: converted from Python sequences, no Python class."]
-            lines += [f"%template() {vector_type(element)};" for element in elements]
 
         lines += ["", "// The classes, bases first."]
         lines += [f'%include "{names.header_path(cls.qualified)}"' for cls in own]

@@ -16,10 +16,7 @@
 %ignore Kelvo::Token::operator!=;   // Python derives != from ==
 %include "kelvo.types/Token.h"
 
-// An entry handed out by a TokenVector is a copy: a view into the list would dangle once the list changes.
-%typemap(out) const Kelvo::Token& %{
-  $result = SWIG_NewPointerObj(new Kelvo::Token(*$1), $descriptor(Kelvo::Token *), SWIG_POINTER_OWN);
-%}
+%kelvo_copied_entries(Kelvo::Token)
 %kelvo_sequence_iterators(Kelvo::Token)
 %template(TokenVector) std::vector<Kelvo::Token>;
 

@@ -23,11 +23,7 @@ class Any;
 }  // namespace Core
 }  // namespace Kelvo
 
-// An entry handed out by an AnyVector is a copy: a view into the list would dangle once the list
-// changes.
-%typemap(out) const Kelvo::Core::Any& %{
-  $result = SWIG_NewPointerObj(new Kelvo::Core::Any(*$1), $descriptor(Kelvo::Core::Any *), SWIG_POINTER_OWN);
-%}
+%kelvo_copied_entries(Kelvo::Core::Any)
 %kelvo_sequence_iterators(Kelvo::Core::Any)
 %template(AnyVector) std::vector<Kelvo::Core::Any>;
 %kelvo_sequence_iterators(Kelvo::Core::ObjectPtr)

@@ -82,3 +82,11 @@ inline std::vector<T, A>* getslice(const std::vector<T, A>* self, Difference i, 
 }  // namespace swig
 %}
 %fragment("kelvo_sequence_slices");
+
+// A list of values (AnyVector, TokenVector) hands out its entries as copies, owned by their proxies:
+// a view into the list would dangle once the list changes. For every const TYPE& result.
+%define %kelvo_copied_entries(TYPE)
+%typemap(out) const TYPE& %{
+  $result = SWIG_NewPointerObj(new TYPE(*$1), $descriptor(TYPE *), SWIG_POINTER_OWN);
+%}
+%enddef

@@ -6,16 +6,23 @@ import sys
 
 import pytest
 
+import _Dimra
+import _Haptor
 import _KelvoSample
 import _Kestu_d
 import _Lumeq
 import _Tarnel
 import _Tarnel_d
+import Haptor as H
 import Lumeq as L
 import Tarnel as T
 from conftest import raises
 
-MODULES = [_Lumeq, _Tarnel, _Tarnel_d, _Kestu_d]
+MODULES = [_Lumeq, _Tarnel, _Tarnel_d, _Kestu_d, _Haptor, _Dimra]
+
+
+DRIVE_TRAIN = ["Engine", "Gear", "HingeActuator", "PrismaticActuator", "RPMTorquePair", "Shaft", "TorqueMotor",
+               "TorqueMotorInput"]
 
 
 def classes_of(module):
@@ -27,7 +34,10 @@ def classes_of(module):
      ["AnyVector", "ObjectVector", "StringVector", "TokenVector"]),
     (_Tarnel, ["Matrix3x3", "Matrix4x4", "Quat", "Utils", "Vec3"],
      ["Math_Matrix3x3_Vector", "Math_Matrix4x4_Vector", "Math_Quat_Vector", "Math_Utils_Vector", "Math_Vec3_Vector"]),
-], ids=["_Lumeq", "_Tarnel"])
+    (_Haptor, DRIVE_TRAIN, [f"DriveTrain_{name}_Vector" for name in DRIVE_TRAIN]),
+    (_Dimra, ["CollisionGroup", "DisableCollisionPair"],
+     ["Simulation_CollisionGroup_Vector", "Simulation_DisableCollisionPair_Vector"]),
+], ids=["_Lumeq", "_Tarnel", "_Haptor", "_Dimra"])
 def test_each_module_wraps_its_classes_their_sequences_and_one_iterator(module, classes, sequences):
     assert classes_of(module) == sorted(classes + sequences + ["SwigPyIterator"])
 
@@ -39,6 +49,14 @@ def test_bundle_modules_have_one_sequence_type_per_class(module):
     bundle = {_Tarnel_d: "Math", _Kestu_d: "Physics"}[module]
     assert sorted(name for name in wrapped if name.endswith("_Vector")) == sorted(f"{bundle}_{m}_Vector" for m in models)
     assert len(models) == {_Tarnel_d: 5, _Kestu_d: 28}[module]
+
+
+def test_members_of_bases_a_module_does_not_wrap_are_reached_by_name():
+    actuator = H.HingeActuator()
+    assert callable(actuator.connector_1d) and not hasattr(actuator, "initial_angle") and not hasattr(actuator, "damping")
+    # "damping" is the hinge's mate damping object here and a real of the gear.
+    assert actuator.getDynamic("damping").isUndefined() and actuator.getDynamic("initial_angle").isReal()
+    assert H.Gear().damping() == 0.0 and H.Gear().getDynamic("damping").isReal()
 
 
 def test_constants():
@@ -74,6 +92,7 @@ def test_hooks_instance_method_function_and_registry_capsule():
                          "\nParameters\n----------\nrhs: std::shared_ptr< Math::Vec3 >\n"),
     (_Kestu_d.Interactions_Interaction_charges,
      "Interactions_Interaction_charges(Interactions_Interaction self) -> Physics_Charges_Charge_Vector"),
+    (_Dimra.CollisionGroup_systems, "CollisionGroup_systems(CollisionGroup self) -> Physics_System_Vector"),
     (_Tarnel.Math_Vec3_Vector_pop,
      "Math_Vec3_Vector_pop(Math_Vec3_Vector self) -> std::vector< std::shared_ptr< Math::Vec3 > >::value_type"),
 ])

@@ -3,9 +3,11 @@ emptied proxies and native exceptions, with their exact texts."""
 
 import pytest
 
+import _Dimra
 import _Kestu_d
 import _Lumeq
 import _Tarnel
+import Dimra as D
 import Kestu_d as K
 import Lumeq as L
 import Tarnel as T
@@ -19,12 +21,15 @@ def emptied_vector():
 
 
 signal = K.Signals_RealInputSignal()
+group = D.CollisionGroup()
 CASES = [
     # argument counts
     (_Kestu_d.Signals_RealInputSignal_setDynamic, (signal, "value"), TypeError,
      "Signals_RealInputSignal_setDynamic expected 3 arguments, got 2"),
     (_Tarnel.Vec3_fromXYZ, (1.0, 2.0), TypeError, "Vec3_fromXYZ expected 3 arguments, got 2"),
     (_Tarnel.new_Vec3, (1.0,), TypeError, "_Tarnel.new_Vec3() takes no arguments (1 given)"),
+    (_Dimra.CollisionGroup_setDynamic, (group, "systems"), TypeError, "CollisionGroup_setDynamic expected 3 arguments, got 2"),
+    (_Dimra.new_CollisionGroup, (group,), TypeError, "_Dimra.new_CollisionGroup() takes no arguments (1 given)"),
     # arguments of the wrong kind
     (_Kestu_d.Signals_RealInputSignal_setDynamic, (signal, "value", 1.0), TypeError,
      "in method 'Signals_RealInputSignal_setDynamic', argument 3 of type 'Kelvo::Core::Any &&'"),
@@ -33,6 +38,8 @@ CASES = [
     (_Kestu_d.Signals_RealInputSignal_create, (1.0, T.Vec3()), TypeError,
      "in method 'Signals_RealInputSignal_create', argument 2 of type 'std::shared_ptr< Physics::Signals::Input >'"),
     (_Tarnel.Vec3_fromXYZ, (1.0, "2", 3.0), TypeError, "in method 'Vec3_fromXYZ', argument 2 of type 'double'"),
+    (_Dimra.CollisionGroup_setDynamic, (group, "systems", 1.0), TypeError,
+     "in method 'CollisionGroup_setDynamic', argument 3 of type 'Kelvo::Core::Any &&'"),
     (_Lumeq.Object_callDynamic, (L.Object(), "f", [1.0]), TypeError,
      "in method 'Object_callDynamic', argument 3 of type "
      "'std::vector< Kelvo::Core::Any,std::allocator< Kelvo::Core::Any > > const &'"),
@@ -40,6 +47,8 @@ CASES = [
     # None where a reference is required, as the object, or an emptied proxy
     (_Kestu_d.Signals_RealInputSignal_setDynamic, (signal, None, L.Any()), ValueError,
      "invalid null reference in method 'Signals_RealInputSignal_setDynamic', argument 2 of type 'std::string const &'"),
+    (_Dimra.CollisionGroup_setDynamic, (group, None, L.Any()), ValueError,
+     "invalid null reference in method 'CollisionGroup_setDynamic', argument 2 of type 'std::string const &'"),
     (_Lumeq.Object_setDynamic, (L.Object(), "k", None), ValueError,
      "invalid null reference in method 'Object_setDynamic', argument 3 of type 'Kelvo::Core::Any &&'"),
     (_Kestu_d.Signals_InputSignal_target, (None,), ValueError,
@@ -54,6 +63,7 @@ CASES = [
     # native exceptions carry their message
     (_Lumeq.Any_asReal, (L.Any.fromString("s"),), RuntimeError, "Any does not represent a Real"),
     (_Tarnel.Vec3_dot, (T.Vec3(), None), RuntimeError, "Math::Vec3::dot: rhs is empty"),
+    (_Dimra.CollisionGroup_setDynamic, (group, "bodies", L.Any(1.0)), RuntimeError, "Any does not represent an Array"),
 ]
 
 

@@ -7,6 +7,8 @@ import math
 import pytest
 
 import _Lumeq
+import Dimra as D
+import Haptor as H
 import KelvoSample as S
 import Kestu_d as K
 import Lumeq as L
@@ -110,3 +112,41 @@ def test_the_class_depends_on_the_modules_loaded():
     out = run_python("import Lumeq, Kestu_d\n"
                      "print(type(Lumeq.Any(Kestu_d.Signals_RealInputSignal()).asObject()).__name__)\n")
     assert out.strip() == "Signals_RealInputSignal"
+
+
+def test_collision_group_lists_come_out_under_their_most_derived_classes():
+    group = D.CollisionGroup()
+    system, body, shaft = K.System(), K.Bodies_Body(), H.Shaft()
+    group.setDynamic("systems", L.Any.fromArray([L.Any(system), L.Any(body)]))  # a body is no system: an empty entry
+    group.setDynamic("bodies", L.Any.fromArray([L.Any(body), L.Any(shaft)]))
+    assert [type(part) for part in group.systems()] == [K.System, type(None)]
+    assert [type(part) for part in group.bodies()] == [K.Bodies_Body, H.Shaft]  # a drive-train shaft, of another module
+    assert group.geometries() == [] and group.geometries() is not group.geometries()
+    bodies = group.bodies()
+    bodies.append(body)
+    del bodies[0]
+    assert [type(part) for part in group.bodies()] == [K.Bodies_Body, H.Shaft]  # the list and the field are independent
+    bodies[0].setDynamic("note", L.Any.fromString("shared"))
+    assert shaft.getDynamic("note").asString() == "shared"  # items share their objects with the field
+
+
+def test_collision_group_items_depend_on_the_modules_loaded():
+    # Tables of the Physics and DriveTrain modules loaded, their companions not: entries without a Python class.
+    out = run_python("import Lumeq, Dimra, _Kestu_d, _Haptor\n"
+                     "group = Dimra.CollisionGroup()\n"
+                     "group.setDynamic('systems', Lumeq.Any.fromArray([Lumeq.Any(_Kestu_d.new_System())]))\n"
+                     "group.setDynamic('bodies', Lumeq.Any.fromArray([Lumeq.Any(_Haptor.new_Shaft())]))\n"
+                     "print(group.systems() + group.bodies())\n"
+                     "import Kestu_d, Haptor\n"
+                     "print([type(part).__name__ for part in group.systems() + group.bodies()])\n")
+    opaque, bound = out.splitlines()
+    assert "'std::shared_ptr< Physics::System > *'" in opaque and "'std::shared_ptr< DriveTrain::Shaft > *'" in opaque
+    assert bound == "['System', 'Shaft']"
+
+
+def test_other_list_fields_come_out_as_sequence_objects():
+    engine = H.Engine()
+    engine.setDynamic("RPMTorqueList", L.Any.fromArray([L.Any(H.RPMTorquePair()), L.Any(H.Shaft())]))
+    table = engine.RPMTorqueList()
+    assert type(table) is H.DriveTrain_RPMTorquePair_Vector
+    assert type(table[0]) is H.RPMTorquePair and table[1] is None

@@ -1,7 +1,9 @@
 """Ownership: proxies keep their references, objects live as long as anything holds them, list results
 are copies, setDynamic moves only what it keeps, and owned opaque results free themselves silently."""
 
+import _Dimra
 import _Kestu_d
+import Dimra as D
 import Kestu_d as K
 import Lumeq as L
 import Tarnel as T
@@ -24,6 +26,15 @@ def test_an_object_lives_while_a_field_holds_it():
     held = model.friction()
     assert type(held) is K.Interactions_Friction_FrictionType  # the declared class
     assert held.getDynamic("coefficient").asReal() == 0.25
+
+
+def test_a_group_deleted_through_its_proxy_lives_on_in_a_pair():
+    pair, group = D.DisableCollisionPair(), D.CollisionGroup()
+    group.setDynamic("label", L.Any.fromString("kept"))
+    pair.setDynamic("group1", L.Any(group))
+    _Dimra.delete_CollisionGroup(group)
+    held = pair.group1()
+    assert type(held) is D.CollisionGroup and held.getDynamic("label").asString() == "kept"
 
 
 def test_list_results_are_copies():

@@ -8,11 +8,15 @@ import subprocess
 
 import pytest
 
+import _Dimra
+import _Haptor
 import _KelvoSample
 import _Kestu_d
 import _Lumeq
 import _Tarnel
 import _Tarnel_d
+import Dimra as D
+import Haptor as H
 import KelvoSample as S
 import Kestu_d as K
 import Lumeq as L
@@ -47,7 +51,8 @@ def test_both_builds_of_a_bundle_share_one_entry_per_class():
 
 
 def register(module, context):
-    bundle = {_Tarnel: "Math", _Tarnel_d: "Math", _Kestu_d: "Physics", _KelvoSample: "Sample"}[module]
+    bundle = {_Tarnel: "Math", _Tarnel_d: "Math", _Kestu_d: "Physics", _Haptor: "DriveTrain", _Dimra: "Simulation",
+              _KelvoSample: "Sample"}[module]
     getattr(ctypes.CDLL(module.__file__), f"{bundle}_register_factories")(ctypes.c_void_p(int(context.this)))
 
 
@@ -65,7 +70,8 @@ def test_each_module_keeps_its_own_method_tables():
 @pytest.mark.skipif(not shutil.which("nm"), reason="needs nm")
 @pytest.mark.parametrize("module,entry_points", [
     (_Lumeq, []), (_Tarnel, ["Math"]), (_Tarnel_d, ["Math"]), (_Kestu_d, ["Math", "Physics"]),
-], ids=["_Lumeq", "_Tarnel", "_Tarnel_d", "_Kestu_d"])
+    (_Haptor, ["Math", "Physics", "Physics3D", "Physics1D", "DriveTrain"]), (_Dimra, ["Math", "Physics", "Simulation"]),
+], ids=["_Lumeq", "_Tarnel", "_Tarnel_d", "_Kestu_d", "_Haptor", "_Dimra"])
 def test_modules_export_only_their_entry_points(module, entry_points):
     """Nothing else is shared between modules at load time: each keeps its own default logger,
     method tables and SWIG type traits."""
@@ -81,7 +87,8 @@ def bundle_classes(module, bundle):
     return [(getattr(companion, n), f"{bundle}::" + n.replace("_", "::")) for n in names]
 
 
-GENERATED = bundle_classes(_Tarnel, "Math") + bundle_classes(_Kestu_d, "Physics") + bundle_classes(_KelvoSample, "Sample")
+GENERATED = (bundle_classes(_Tarnel, "Math") + bundle_classes(_Kestu_d, "Physics") + bundle_classes(_Haptor, "DriveTrain") +
+             bundle_classes(_Dimra, "Simulation") + bundle_classes(_KelvoSample, "Sample"))
 
 
 @pytest.mark.parametrize("python_class,qualified", GENERATED, ids=[q for _, q in GENERATED])
@@ -96,11 +103,13 @@ def test_every_generated_class_passes_through_the_core_module(python_class, qual
     assert _Lumeq.Object_getDynamic(made, "no such key").isUndefined()
 
 
-def test_values_of_the_core_module_before_and_after_it_is_imported():
-    out = run_python("import Kestu_d\n"
-                     "interaction = Kestu_d.Interactions_Interaction()\n"
-                     "print(type(interaction.getDynamic('charges')).__name__)\n"
+@pytest.mark.parametrize("module,made,key", [("Kestu_d", "Interactions_Interaction", "charges"),
+                                             ("Dimra", "CollisionGroup", "systems")])
+def test_values_of_the_core_module_before_and_after_it_is_imported(module, made, key):
+    out = run_python(f"import {module}\n"
+                     f"made = {module}.{made}()\n"
+                     f"print(type(made.getDynamic('{key}')).__name__)\n"
                      "import Lumeq\n"
-                     "value = interaction.getDynamic('charges')\n"
+                     f"value = made.getDynamic('{key}')\n"
                      "print(type(value).__name__, len(value.asArray()))\n")
     assert out.split() == ["SwigPyObject", "Any", "0"]

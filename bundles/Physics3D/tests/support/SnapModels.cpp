@@ -253,12 +253,19 @@ Pose randomPose(std::mt19937_64& rng) {
 
 MateKind randomKind(std::mt19937_64& rng) { return static_cast<MateKind>(pick(rng, 4)); }
 
+// Random draws in statements of their own: the order of function arguments is unspecified.
 int addRandomConnector(SnapSpec& spec, bool on_body, int owner, std::mt19937_64& rng) {
-    return spec.addConnector(on_body, owner, randomVector(rng), randomVector(rng), randomVector(rng));
+    const Vector position = randomVector(rng);
+    const Vector mainAxis = randomVector(rng);
+    const Vector normal = randomVector(rng);
+    return spec.addConnector(on_body, owner, position, mainAxis, normal);
 }
 
 void addRandomMate(SnapSpec& spec, int holder, int connector0, int connector1, std::mt19937_64& rng) {
-    spec.addMate(randomKind(rng), holder, connector0, connector1, uniform(rng, -3, 3), uniform(rng, -1, 1));
+    const MateKind kind = randomKind(rng);
+    const double angle = uniform(rng, -3, 3);
+    const double offset = uniform(rng, -1, 1);
+    spec.addMate(kind, holder, connector0, connector1, angle, offset);
 }
 
 void order(std::vector<SnapSpec::Mate>& mates, MateOrder mateOrder, std::mt19937_64& rng) {
@@ -379,8 +386,11 @@ SnapSpec randomSpec(int bodies, std::mt19937_64& rng) {
         if (chance(rng, 0.5)) addRandomMate(spec, pick(rng, systems), earlier, later, rng);
         else addRandomMate(spec, pick(rng, systems), later, earlier, rng);
     }
-    for (int i = 0; i < count / 5; ++i)
-        addRandomMate(spec, pick(rng, systems), connectorOn(owners[pick(rng, count)]), connectorOn(owners[pick(rng, count)]), rng);
+    for (int i = 0; i < count / 5; ++i) {
+        const int first = connectorOn(owners[pick(rng, count)]);
+        const int second = connectorOn(owners[pick(rng, count)]);
+        addRandomMate(spec, pick(rng, systems), first, second, rng);
+    }
     order(spec.mates, MateOrder::Shuffled, rng);
     return spec;
 }

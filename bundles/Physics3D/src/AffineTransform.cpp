@@ -1,6 +1,7 @@
-// Rigid transforms and signed angles of mate snapping. Every operation goes through the Math
-// bundle's 4x4 matrices, which fixes that rotations are used made unit and that every result
-// rotation comes back unit with w >= 0.
+// Rigid transforms and signed angles of mate snapping. Invert and compose go the route of the
+// Math bundle's 4x4 matrices (rotations used made unit, results unit with w >= 0), computed with
+// the kernels behind Math::Matrix4x4 (fromVec3Quat, inverse, operator*, getTranslate,
+// getRotate), so the bits are those of the matrix objects without allocating them.
 
 #include "Physics3D/AffineTransform.h"
 
@@ -8,13 +9,21 @@
 #include <cmath>
 #include <limits>
 
-#include "Math/Matrix4x4.h"
-#include "Math/Operators.h"
+#include "Math/Kernels.h"
 
 namespace {
 
-AffineTransform fromMatrix(const Math::Matrix4x4& matrix) {
-    return AffineTransform(matrix.getTranslate(), matrix.getRotate());
+namespace Plain = Math::Plain;
+
+Plain::Mat4 matrixOf(const AffineTransform& t) {
+    const Math::Vec3& p = *t.getPosition();
+    const Math::Quat& q = *t.getRotation();
+    return Plain::fromVec3Quat({p.x(), p.y(), p.z()}, {q.x(), q.y(), q.z(), q.w()});
+}
+
+AffineTransform fromMatrix(const Plain::Mat4& m) {
+    const Plain::Quat q = Plain::rotationOf(m);
+    return AffineTransform(Math::Vec3::fromXYZ(m(3, 0), m(3, 1), m(3, 2)), Math::Quat::fromXYZW(q.x, q.y, q.z, q.w));
 }
 
 }  // namespace
@@ -25,9 +34,7 @@ AffineTransform::AffineTransform(std::shared_ptr<Math::Vec3> position, std::shar
     : m_position(position ? std::move(position) : Math::Vec3::fromXYZ(0, 0, 0)),
       m_rotation(rotation ? std::move(rotation) : Math::Quat::fromXYZW(0, 0, 0, 1)) {}
 
-AffineTransform AffineTransform::invert() const {
-    return fromMatrix(*Math::Matrix4x4::fromVec3Quat(m_position, m_rotation)->inverse());
-}
+AffineTransform AffineTransform::invert() const { return fromMatrix(Plain::rigidInverse(matrixOf(*this))); }
 
 AffineTransform AffineTransform::inverse(const std::shared_ptr<Math::Vec3>& position,
                                          const std::shared_ptr<Math::Quat>& rotation) {
@@ -35,12 +42,9 @@ AffineTransform AffineTransform::inverse(const std::shared_ptr<Math::Vec3>& posi
 }
 
 AffineTransform operator*(const AffineTransform& a, const AffineTransform& b) {
-    auto Ma = Math::Matrix4x4::fromVec3Quat(a.getPosition(), a.getRotation());
-    auto Mb = Math::Matrix4x4::fromVec3Quat(b.getPosition(), b.getRotation());
     // Row-vector matrices: Mb · Ma applies Mb first.
-    return fromMatrix(*(Mb * Ma));
+    return fromMatrix(Plain::product(matrixOf(b), matrixOf(a)));
 }
-
 double angleBetweenVectors(std::shared_ptr<Math::Vec3> vector1, std::shared_ptr<Math::Vec3> vector2,
                            std::shared_ptr<Math::Vec3> rotVector) {
     constexpr double epsilon = std::numeric_limits<double>::epsilon();

@@ -125,9 +125,17 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
         pending.pop_back();
         if (!current || !visited.insert(current.get()).second) continue;
 
-        auto mates = current->getValues<Physics3D::Interactions::Mate>();
-        auto subsystems = current->getValues<System>();
-        auto bodies = current->getValues<Physics3D::Bodies::Body>();
+        // What getValues<Mate>, <System> and <Body> give, from one listing.
+        Kelvo::Core::ObjectList fields;
+        current->extractObjectFieldsTo(fields);
+        std::vector<std::shared_ptr<Physics3D::Interactions::Mate>> mates;
+        std::vector<std::shared_ptr<System>> subsystems;
+        std::vector<std::shared_ptr<Physics3D::Bodies::Body>> bodies;
+        for (const ObjectPtr& field : fields) {
+            if (auto mate = std::dynamic_pointer_cast<Physics3D::Interactions::Mate>(field)) mates.push_back(std::move(mate));
+            if (auto subsystem = std::dynamic_pointer_cast<System>(field)) subsystems.push_back(std::move(subsystem));
+            if (auto body = std::dynamic_pointer_cast<Physics3D::Bodies::Body>(field)) bodies.push_back(std::move(body));
+        }
 
         for (auto& mate : mates) {
             auto connectors = mate->charges();
@@ -157,10 +165,10 @@ void Snap::linkParents() {
 
 void Snap::findCommonAncestors() {
     for (const auto& [mate, snap_mate] : m_mates) {
-        FramePtr frame0 = connectorFrame(snap_mate->connectors[0]);
-        FramePtr frame1 = connectorFrame(snap_mate->connectors[1]);
-        snap_mate->common_ancestor = findCommonAncestor(frame0, frame1);
-        SPDLOG_TRACE("Common ancestor of {} and {} is {}", FrameName{frame0.get()}, FrameName{frame1.get()},
+        auto& frames = snap_mate->frames;
+        for (int side = 0; side < 2; ++side) frames[side] = connectorFrame(snap_mate->connectors[side]);
+        snap_mate->common_ancestor = findCommonAncestor(frames[0], frames[1]);
+        SPDLOG_TRACE("Common ancestor of {} and {} is {}", FrameName{frames[0].get()}, FrameName{frames[1].get()},
                      FrameName{snap_mate->common_ancestor.get()});
     }
 }
@@ -351,7 +359,7 @@ private:
         m_mates.push_back(&mate);
         for (int side = 0; side < 2; ++side) {
             Path path{m_frames_on_paths.size(), m_frames_on_paths.size(), 0};
-            for (FramePtr frame = m_snap.connectorFrame(mate.connectors[side]);
+            for (FramePtr frame = mate.frames[side];
                  frame && frame->getParent() && frame != mate.common_ancestor; frame = frame->getParent()) {
                 m_paths_through[frame.get()].push_back(static_cast<std::uint32_t>(m_paths.size()));
                 if (m_snap.isFree(*frame)) ++path.free_count;

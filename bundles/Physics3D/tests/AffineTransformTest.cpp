@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+
+#include "Math/Matrix4x4.h"
+#include "Math/Operators.h"
 
 #include "PoseExpectations.h"
 
@@ -56,6 +61,33 @@ TEST(AffineTransform, Inverses) {
     expectPose(AffineTransform::inverse(a.getPosition(), a.getRotation()), {0, 1, 0}, {0, 0, -kHalfSqrt2, kHalfSqrt2}, kTolerance);
     expectPose(AffineTransform::inverse(nullptr, nullptr), {0, 0, 0}, {0, 0, 0, 1}, 0);
     expectPose(AffineTransform::inverse(vec(1, -2, 3), nullptr), {-1, 2, -3}, {0, 0, 0, 1}, 0);
+}
+
+// The results are those of Math::Matrix4x4 objects, to the bit.
+TEST(AffineTransform, ComposesAndInvertsAsTheMatrixObjectsDo) {
+    auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    auto expectMatrixResult = [&](const AffineTransform& t, const std::shared_ptr<Math::Matrix4x4>& m) {
+        auto p = m->getTranslate();
+        auto q = m->getRotate();
+        EXPECT_TRUE(sameBits(t.getPosition()->x(), p->x()) && sameBits(t.getPosition()->y(), p->y()) &&
+                    sameBits(t.getPosition()->z(), p->z()));
+        EXPECT_TRUE(sameBits(t.getRotation()->x(), q->x()) && sameBits(t.getRotation()->y(), q->y()) &&
+                    sameBits(t.getRotation()->z(), q->z()) && sameBits(t.getRotation()->w(), q->w()));
+    };
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> value(-2, 2);
+    auto random = [&] {
+        auto p = vec(value(rng), value(rng), value(rng));
+        auto q = quat(value(rng), value(rng), value(rng), value(rng));  // not unit
+        return AffineTransform(p, q);
+    };
+    for (int i = 0; i < 200; ++i) {
+        const AffineTransform a = random(), b = random();
+        auto Ma = Math::Matrix4x4::fromVec3Quat(a.getPosition(), a.getRotation());
+        auto Mb = Math::Matrix4x4::fromVec3Quat(b.getPosition(), b.getRotation());
+        expectMatrixResult(a * b, Mb * Ma);
+        expectMatrixResult(a.invert(), Ma->inverse());
+    }
 }
 
 TEST(AngleBetweenVectors, IsSignedByTheSenseOfTheThirdVector) {

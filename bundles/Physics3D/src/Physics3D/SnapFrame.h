@@ -67,8 +67,10 @@ struct SnapMate {
     std::shared_ptr<SnapFrame> force_candidate;   // the frame to fix if the current pass gets stuck
     std::shared_ptr<SnapFrame> common_ancestor;   // of the two connectors' frames
     std::shared_ptr<Physics3D::Interactions::Mate> mate;
-    // The mate's first two charges, read once when the mate is accepted.
+    // The mate's first two charges, read once when the mate is accepted, and their frames, found
+    // once the frames are linked (empty where a connector has none).
     std::array<std::shared_ptr<Physics3D::Charges::MateConnector>, 2> connectors;
+    std::array<std::shared_ptr<SnapFrame>, 2> frames;
 };
 
 enum class SnapConstraintType : std::int32_t {

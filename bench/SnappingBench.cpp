@@ -14,18 +14,16 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "AllocationCounter.h"
 #include "Physics3D/Bodies/Body.h"
 #include "Physics3D/Bodies/Kinematics.h"
 #include "Physics3D/Snap.h"
 #include "SnapModels.h"
+#include "TimeKeepingReporter.h"
 
 namespace {
 
@@ -133,29 +131,19 @@ void walkModel(benchmark::State& state, const Shape& shape) {
 
 // ---- The console output, followed by time(10N) / time(N) ----
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public Kelvo::Bench::TimeKeepingReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const std::string& name = run.run_name.function_name;
-            const int bodies = std::stoi(run.run_name.args);
-            if (median || (run.run_type == Run::RT_Iteration && !m_medians.count({name, bodies}))) {
-                m_cpuTime[name][bodies] = run.GetAdjustedCPUTime();
-                if (median) m_medians.insert({name, bodies});
-            }
-        }
-    }
-
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        TimeKeepingReporter::Finalize();
+        // Group "<road>/<shape>/<bodies>" by road and shape.
+        std::map<std::string, std::map<int, double>> bySize;
+        for (const auto& [name, time] : cpuTimes()) {
+            const auto split = name.rfind('/');
+            bySize[name.substr(0, split)][std::stoi(name.substr(split + 1))] = time;
+        }
         std::printf("\ntime(10N) / time(N) (linear: about 10)\n");
-        for (const auto& [name, times] : m_cpuTime) {
-            std::printf("  %-32s", name.c_str());
+        for (const auto& [name, times] : bySize) {
+            std::printf("  %-28s", name.c_str());
             for (const auto& [bodies, time] : times) {
                 auto tenfold = times.find(10 * bodies);
                 if (tenfold != times.end())
@@ -164,10 +152,6 @@ public:
             std::printf("\n");
         }
     }
-
-private:
-    std::map<std::string, std::map<int, double>> m_cpuTime;
-    std::set<std::pair<std::string, int>> m_medians;
 };
 
 }  // namespace
@@ -182,10 +166,6 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("Walk/") + shape.name).c_str(), walkModel, shape)
             ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return Kelvo::Bench::runBenchmarks(argc, argv, reporter);
 }

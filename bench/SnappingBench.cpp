@@ -158,7 +158,8 @@ public:
 
 int main(int argc, char** argv) {
     for (const Shape& shape : kShapes) {
-        benchmark::RegisterBenchmark((std::string("Indexed/") + shape.name).c_str(), snapModel, shape, Snap::Road::Indexed)
+        benchmark::RegisterBenchmark((std::string("Indexed/") + shape.name).c_str(), snapModel, shape,
+                                     Snap::Road::Indexed)
             ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("PassByPass/") + shape.name).c_str(), snapModel, shape,
                                      Snap::Road::PassByPass)

@@ -132,9 +132,11 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
         std::vector<std::shared_ptr<System>> subsystems;
         std::vector<std::shared_ptr<Physics3D::Bodies::Body>> bodies;
         for (const ObjectPtr& field : fields) {
-            if (auto mate = std::dynamic_pointer_cast<Physics3D::Interactions::Mate>(field)) mates.push_back(std::move(mate));
+            if (auto mate = std::dynamic_pointer_cast<Physics3D::Interactions::Mate>(field))
+                mates.push_back(std::move(mate));
             if (auto subsystem = std::dynamic_pointer_cast<System>(field)) subsystems.push_back(std::move(subsystem));
-            if (auto body = std::dynamic_pointer_cast<Physics3D::Bodies::Body>(field)) bodies.push_back(std::move(body));
+            if (auto body = std::dynamic_pointer_cast<Physics3D::Bodies::Body>(field))
+                bodies.push_back(std::move(body));
         }
 
         for (auto& mate : mates) {
@@ -274,7 +276,8 @@ void Snap::runPassByPass() {
                 candidates[side].clear();
                 search(snap_mate->connectors[side], *snap_mate, candidates[side]);
             }
-            SPDLOG_TRACE("Candidates for {}: {} {}", ObjectName{mate.get()}, candidates[0].size(), candidates[1].size());
+            SPDLOG_TRACE("Candidates for {}: {} {}", ObjectName{mate.get()}, candidates[0].size(),
+                         candidates[1].size());
             if (auto side = movableSide(candidates[0].size(), candidates[1].size()))
                 place(*snap_mate, *side, candidates[*side].front());
             else if (!candidates[0].empty())
@@ -347,10 +350,10 @@ public:
     }
 
 private:
-    // A stretch of m_frames_on_paths, lowest frame first; `lowest` only moves up, past fixed frames.
+    // A stretch of m_frames_on_paths, lowest frame first, with the number of its free frames;
+    // `lowest` only moves up, past frames that got fixed.
     struct Path {
         std::size_t lowest;
-        std::size_t end;
         std::size_t free_count;
     };
 
@@ -358,14 +361,13 @@ private:
         const std::size_t position = m_mates.size();
         m_mates.push_back(&mate);
         for (int side = 0; side < 2; ++side) {
-            Path path{m_frames_on_paths.size(), m_frames_on_paths.size(), 0};
+            Path path{m_frames_on_paths.size(), 0};
             for (FramePtr frame = mate.frames[side];
                  frame && frame->getParent() && frame != mate.common_ancestor; frame = frame->getParent()) {
                 m_paths_through[frame.get()].push_back(static_cast<std::uint32_t>(m_paths.size()));
                 if (m_snap.isFree(*frame)) ++path.free_count;
                 m_frames_on_paths.push_back(frame);
             }
-            path.end = m_frames_on_paths.size();
             m_paths.push_back(path);
         }
         if (sideToMove(position)) m_this_pass.push(position);

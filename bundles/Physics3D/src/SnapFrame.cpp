@@ -79,7 +79,8 @@ void SnapFrame::updateTransform(AffineTransform transform) {
                  r.z(), r.w());
 }
 
-std::shared_ptr<SnapFrame> findCommonAncestor(const std::shared_ptr<SnapFrame>& a, const std::shared_ptr<SnapFrame>& b) {
+std::shared_ptr<SnapFrame> findCommonAncestor(const std::shared_ptr<SnapFrame>& a,
+                                              const std::shared_ptr<SnapFrame>& b) {
     // Climb the deeper one, or both when level, until they meet or one runs past its top.
     std::shared_ptr<SnapFrame> left = a;
     std::shared_ptr<SnapFrame> right = b;

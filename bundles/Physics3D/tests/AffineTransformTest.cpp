@@ -58,7 +58,8 @@ TEST(AffineTransform, Inverses) {
     AffineTransform a(vec(1, 0, 0), quarterTurnZ());
     expectPose(a.invert(), {0, 1, 0}, {0, 0, -kHalfSqrt2, kHalfSqrt2}, kTolerance);
     expectPose(a * a.invert(), {0, 0, 0}, {0, 0, 0, 1}, kTolerance);
-    expectPose(AffineTransform::inverse(a.getPosition(), a.getRotation()), {0, 1, 0}, {0, 0, -kHalfSqrt2, kHalfSqrt2}, kTolerance);
+    expectPose(AffineTransform::inverse(a.getPosition(), a.getRotation()), {0, 1, 0}, {0, 0, -kHalfSqrt2, kHalfSqrt2},
+               kTolerance);
     expectPose(AffineTransform::inverse(nullptr, nullptr), {0, 0, 0}, {0, 0, 0, 1}, 0);
     expectPose(AffineTransform::inverse(vec(1, -2, 3), nullptr), {-1, 2, -3}, {0, 0, 0, 1}, 0);
 }

@@ -25,7 +25,8 @@ using namespace Kelvo::Testing;
 
 std::shared_ptr<Math::Quat> quarterTurnZ() { return quat(0, 0, kHalfSqrt2, kHalfSqrt2); }
 
-std::shared_ptr<Physics3D::Transform> transform(std::shared_ptr<Math::Vec3> position, std::shared_ptr<Math::Quat> rotation) {
+std::shared_ptr<Physics3D::Transform> transform(std::shared_ptr<Math::Vec3> position,
+                                                std::shared_ptr<Math::Quat> rotation) {
     auto t = std::make_shared<Physics3D::Transform>();
     if (position) t->setDynamic("position", Any(position));
     if (rotation) t->setDynamic("rotation", Any(rotation));

@@ -30,7 +30,10 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // Both transforms hold the same parts with the same bits (or both lack them).
 ::testing::AssertionResult sameTransform(const std::shared_ptr<Physics3D::Transform>& a,
                                          const std::shared_ptr<Physics3D::Transform>& b) {
-    if (!a || !b) return !a && !b ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "one transform is missing";
+    if (!a || !b) {
+        if (!a && !b) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "one transform is missing";
+    }
     auto pa = a->position(), pb = b->position();
     auto qa = a->rotation(), qb = b->rotation();
     if (!pa != !pb || !qa != !qb) return ::testing::AssertionFailure() << "one part is missing";
@@ -66,15 +69,25 @@ struct Family {
 
 int between(std::mt19937_64& rng, int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
 
+// Anchored or free, of 2 to 40 bodies.
+SnapSpec randomChain(MateOrder order, std::mt19937_64& rng) {
+    const int bodies = between(rng, 2, 40);
+    const bool anchored = between(rng, 0, 1) == 1;
+    return chainSpec(bodies, order, rng, anchored);
+}
+
 std::vector<Family> families() {
     return {
-        {"forward chain", [](auto& rng) { return chainSpec(between(rng, 2, 40), MateOrder::Forward, rng, between(rng, 0, 1)); }},
-        {"reversed chain", [](auto& rng) { return chainSpec(between(rng, 2, 40), MateOrder::Reversed, rng, between(rng, 0, 1)); }},
-        {"shuffled chain", [](auto& rng) { return chainSpec(between(rng, 2, 40), MateOrder::Shuffled, rng, between(rng, 0, 1)); }},
+        {"forward chain", [](auto& rng) { return randomChain(MateOrder::Forward, rng); }},
+        {"reversed chain", [](auto& rng) { return randomChain(MateOrder::Reversed, rng); }},
+        {"shuffled chain", [](auto& rng) { return randomChain(MateOrder::Shuffled, rng); }},
         {"free pairs", [](auto& rng) { return freePairsSpec(between(rng, 1, 15), rng); }},
         {"star", [](auto& rng) { return starSpec(between(rng, 1, 20), rng); }},
         {"tree", [](auto& rng) { return treeSpec(between(rng, 2, 40), rng); }},
-        {"nested", [](auto& rng) { return nestedSpec(between(rng, 1, 15), between(rng, 0, 4), between(rng, 1, 3), rng); }},
+        {"nested", [](auto& rng) {
+             const int systems = between(rng, 1, 15), bodies = between(rng, 0, 4), branching = between(rng, 1, 3);
+             return nestedSpec(systems, bodies, branching, rng);
+         }},
         {"random", [](auto& rng) { return randomSpec(between(rng, 2, 40), rng); }},
     };
 }
@@ -94,7 +107,8 @@ TEST(SnapRoads, TheIndexedRoadPlacesWhatThePassByPassRoadPlaces) {
             std::vector<std::string> actual = runAndTrace(indexed, Snap::Road::Indexed);
 
             // The same placements and forcings in the same order, the model names aside.
-            for (std::string& line : actual) line = std::regex_replace(line, std::regex(indexed.root->getName()), oracle.root->getName());
+            const std::regex otherName(indexed.root->getName());
+            for (std::string& line : actual) line = std::regex_replace(line, otherName, oracle.root->getName());
             ASSERT_EQ(actual, expected);
             const auto oracleTransforms = oracle.transforms(), indexedTransforms = indexed.transforms();
             for (std::size_t t = 0; t < oracleTransforms.size(); ++t)
@@ -153,11 +167,11 @@ World compose(const World& parent, const World& child) {
     return World{add(parent.p, rotate(parent.q, child.p)), product(parent.q, child.q)};
 }
 
-// Placements in the top system's frame, from the spec's structure and the model's transforms.
-struct Placements {
+// WorldPoses in the top system's frame, from the spec's structure and the model's transforms.
+struct WorldPoses {
     std::vector<World> systems, bodies;
 
-    Placements(const SnapSpec& spec, const SnapModel& model) {
+    WorldPoses(const SnapSpec& spec, const SnapModel& model) {
         const auto transforms = model.transforms();
         for (std::size_t k = 0; k < spec.systems.size(); ++k)
             systems.push_back(k == 0 ? World{} : compose(systems[spec.systems[k].parent], local(transforms[k])));
@@ -178,7 +192,7 @@ struct Placements {
 
 // Where the moving connector must be relative to the fixed one: `offset` along the fixed axis,
 // the normal turned by `angle` about it (Rodrigues).
-void expectMeet(const Placements::Connector& from, const Placements::Connector& to, double angle, double offset,
+void expectMeet(const WorldPoses::Connector& from, const WorldPoses::Connector& to, double angle, double offset,
                 bool twistMatters) {
     constexpr double kTolerance = 1e-9;
     EXPECT_LT(distance(from.point, add(to.point, scale(to.axis, offset))), kTolerance);
@@ -188,47 +202,61 @@ void expectMeet(const Placements::Connector& from, const Placements::Connector& 
     EXPECT_LT(distance(from.normal, turned), kTolerance);
 }
 
+// A placement that a run traced: the mate and its connectors on the moving and the fixed side.
+struct Placement {
+    int mate, from, to;
+};
+
+std::vector<Placement> placementsTraced(const SnapSpec& spec, const SnapModel& model,
+                                        const std::vector<std::string>& lines) {
+    std::map<std::string, int> connectorByName;
+    for (std::size_t j = 0; j < model.connectors.size(); ++j)
+        connectorByName[model.connectors[j]->getName()] = static_cast<int>(j);
+    std::map<std::pair<int, int>, int> mateByConnectors;  // each mate has connectors of its own
+    for (std::size_t m = 0; m < spec.mates.size(); ++m) {
+        mateByConnectors[{spec.mates[m].connector0, spec.mates[m].connector1}] = static_cast<int>(m);
+        mateByConnectors[{spec.mates[m].connector1, spec.mates[m].connector0}] = static_cast<int>(m);
+    }
+    std::vector<Placement> placements;
+    const std::regex constraining("Constraining from (\\S+) to (\\S+) by .*");
+    for (const std::string& line : lines) {
+        std::smatch match;
+        if (!std::regex_match(line, match, constraining)) continue;
+        const int from = connectorByName.at(match[1]), to = connectorByName.at(match[2]);
+        placements.push_back({mateByConnectors.at({from, to}), from, to});
+    }
+    return placements;
+}
+
 TEST(SnapRoads, ConnectorsOfEveryPlacingMateMeetThreeLevelsDeep) {
     std::mt19937_64 rng(kSeed + 1);
     SnapModelFactory factory;
-    std::size_t checked = 0, deep = 0;
+    std::size_t checked = 0, acrossSubsystems = 0;
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE("model #" + std::to_string(i));
         const SnapSpec spec = i % 4 == 0 ? nestedSpec(15, 2, 2, rng) : randomSpec(between(rng, 10, 40), rng);
+        auto systemOf = [&](int connector) {
+            const SnapSpec::Connector& c = spec.connectors[connector];
+            return c.on_body ? spec.bodies[c.owner].system : c.owner;
+        };
         for (Snap::Road road : {Snap::Road::PassByPass, Snap::Road::Indexed}) {
             SnapModel model = factory.build(spec);
-            std::map<std::string, int> connectorByName;
-            for (std::size_t j = 0; j < model.connectors.size(); ++j) connectorByName[model.connectors[j]->getName()] = static_cast<int>(j);
-            std::map<std::string, int> mateByConnectors;
-            for (std::size_t m = 0; m < spec.mates.size(); ++m) {
-                const auto& connectors = model.connectors;
-                mateByConnectors[connectors[spec.mates[m].connector0]->getName() + " " + connectors[spec.mates[m].connector1]->getName()] = static_cast<int>(m);
-                mateByConnectors[connectors[spec.mates[m].connector1]->getName() + " " + connectors[spec.mates[m].connector0]->getName()] = static_cast<int>(m);
-            }
-
             const std::vector<std::string> lines = runAndTrace(model, road);
-            const Placements placements(spec, model);
-            const std::regex constraining("Constraining from (\\S+) to (\\S+) by .*");
-            for (const std::string& line : lines) {
-                std::smatch match;
-                if (!std::regex_match(line, match, constraining)) continue;
-                const int from = connectorByName.at(match[1]), to = connectorByName.at(match[2]);
-                const SnapSpec::Mate& mate = spec.mates[mateByConnectors.at(match[1].str() + " " + match[2].str())];
-                const bool twisted = mate.kind == MateKind::Hinge || mate.kind == MateKind::Cylindrical;
-                const bool offset = mate.kind == MateKind::Prismatic || mate.kind == MateKind::Cylindrical;
-                expectMeet(placements.connector(spec.connectors[from]), placements.connector(spec.connectors[to]),
-                           twisted ? mate.angle : 0, offset ? mate.offset : 0, mate.kind != MateKind::Plain);
+            const WorldPoses world(spec, model);
+            for (const Placement& placement : placementsTraced(spec, model, lines)) {
+                const SnapSpec::Mate& mate = spec.mates[placement.mate];
+                const bool turns = mate.kind == MateKind::Hinge || mate.kind == MateKind::Cylindrical;
+                const bool slides = mate.kind == MateKind::Prismatic || mate.kind == MateKind::Cylindrical;
+                expectMeet(world.connector(spec.connectors[placement.from]),
+                           world.connector(spec.connectors[placement.to]), turns ? mate.angle : 0,
+                           slides ? mate.offset : 0, mate.kind != MateKind::Plain);
                 ++checked;
-                const auto systemOf = [&](int c) {
-                    const auto& connector = spec.connectors[c];
-                    return connector.on_body ? spec.bodies[connector.owner].system : connector.owner;
-                };
-                if (systemOf(from) != systemOf(to)) ++deep;
+                if (systemOf(placement.from) != systemOf(placement.to)) ++acrossSubsystems;
             }
         }
     }
     EXPECT_GT(checked, 500u);
-    EXPECT_GT(deep, 100u);  // placements across subsystems, where composition order matters
+    EXPECT_GT(acrossSubsystems, 100u);  // where the order of composition matters
 }
 
 }  // namespace

@@ -21,37 +21,6 @@
 #include "Physics3D/SnapFrame.h"
 #include "Physics3D/System.h"
 
-// Entries keyed by object identity, visited in the order they were first inserted, so that a
-// model always snaps the same way.
-template <typename Key, typename Value>
-class IdentityTable {
-public:
-    using Entry = std::pair<std::shared_ptr<Key>, std::shared_ptr<Value>>;
-
-    // Adds the entry unless the key is already present (the first entry keeps its place).
-    template <typename MakeValue>
-    void insert(std::shared_ptr<Key> key, MakeValue make_value) {
-        if (!m_positions.emplace(key.get(), m_entries.size()).second) return;
-        m_entries.emplace_back(std::move(key), make_value());
-    }
-    // The value stored under the key, or empty.
-    std::shared_ptr<Value> find(const Key* key) const {
-        auto found = m_positions.find(key);
-        return found == m_positions.end() ? nullptr : m_entries[found->second].second;
-    }
-    std::size_t size() const { return m_entries.size(); }
-    typename std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
-    typename std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
-    void clear() {
-        m_entries.clear();
-        m_positions.clear();
-    }
-
-private:
-    std::vector<Entry> m_entries;
-    std::unordered_map<const Key*, std::size_t> m_positions;
-};
-
 class Snap {
 public:
     using ConnectorPtr = std::shared_ptr<Physics3D::Charges::MateConnector>;
@@ -101,9 +70,41 @@ public:
 private:
     class IndexedRun;
 
+    // Entries keyed by object identity, visited in the order they were first inserted, so that a
+    // model always snaps the same way.
+    template <typename Key, typename Value>
+    class IdentityTable {
+    public:
+        using Entry = std::pair<std::shared_ptr<Key>, std::shared_ptr<Value>>;
+
+        // Adds the entry unless the key is already present (the first entry keeps its place).
+        template <typename MakeValue>
+        void insert(std::shared_ptr<Key> key, MakeValue make_value) {
+            if (!m_positions.emplace(key.get(), m_entries.size()).second) return;
+            m_entries.emplace_back(std::move(key), make_value());
+        }
+        // The value stored under the key, or empty.
+        std::shared_ptr<Value> find(const Key* key) const {
+            auto found = m_positions.find(key);
+            return found == m_positions.end() ? nullptr : m_entries[found->second].second;
+        }
+        std::size_t size() const { return m_entries.size(); }
+        typename std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
+        typename std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+        void clear() {
+            m_entries.clear();
+            m_positions.clear();
+        }
+
+    private:
+        std::vector<Entry> m_entries;
+        std::unordered_map<const Key*, std::size_t> m_positions;
+    };
+
     void linkParents();
     void findCommonAncestors();
-    void fixFramesTheModelPlaces(const std::vector<std::shared_ptr<Physics3D::Bodies::RigidBody>>& kinematically_controlled);
+    void fixFramesTheModelPlaces(
+        const std::vector<std::shared_ptr<Physics3D::Bodies::RigidBody>>& kinematically_controlled);
     void runPassByPass();
     void runIndexed();
     // Moves the free frame on `side` of the mate and marks the mate used.

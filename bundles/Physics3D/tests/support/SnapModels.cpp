@@ -39,7 +39,8 @@ void SnapSpec::addMate(MateKind kind, int holder, int connector0, int connector1
 std::vector<std::shared_ptr<Physics3D::Transform>> SnapModel::transforms() const {
     std::vector<std::shared_ptr<Physics3D::Transform>> result;
     for (const auto& system : systems) result.push_back(system->local_transform());
-    for (const auto& body : bodies) result.push_back(body->kinematics() ? body->kinematics()->local_transform() : nullptr);
+    for (const auto& body : bodies)
+        result.push_back(body->kinematics() ? body->kinematics()->local_transform() : nullptr);
     return result;
 }
 
@@ -148,7 +149,8 @@ SnapModel SnapModelFactory::build(const SnapSpec& spec) {
     // Systems, each created in its parent's field before anything is stored into it.
     std::vector<std::vector<VarDeclPtr>> systemPaths(spec.systems.size());
     for (std::size_t k = 1; k < spec.systems.size(); ++k) {
-        systemPaths[k] = extended(systemPaths[spec.systems[k].parent], member(d.assembly, "s" + std::to_string(k), d.assembly));
+        systemPaths[k] =
+            extended(systemPaths[spec.systems[k].parent], member(d.assembly, "s" + std::to_string(k), d.assembly));
         b.assign(model, systemPaths[k], nullptr);
     }
     for (std::size_t k = 0; k < spec.systems.size(); ++k)
@@ -188,9 +190,11 @@ SnapModel SnapModelFactory::build(const SnapSpec& spec) {
         matePaths[i] = extended(systemPaths[mate.holder], member(d.assembly, prefix + std::to_string(i), mateModel));
         b.assign(model, matePaths[i], nullptr);
         b.assign(model, extended(matePaths[i], d.charges),
-                 b.array({pathExpression(connectorPaths[mate.connector0]), pathExpression(connectorPaths[mate.connector1])}));
+                 b.array({pathExpression(connectorPaths[mate.connector0]),
+                          pathExpression(connectorPaths[mate.connector1])}));
         if (mate.kind == MateKind::Hinge) b.assign(model, extended(matePaths[i], d.hingeAngle), b.real(mate.angle));
-        if (mate.kind == MateKind::Prismatic) b.assign(model, extended(matePaths[i], d.prismaticOffset), b.real(mate.offset));
+        if (mate.kind == MateKind::Prismatic)
+            b.assign(model, extended(matePaths[i], d.prismaticOffset), b.real(mate.offset));
         if (mate.kind == MateKind::Cylindrical) {
             b.assign(model, extended(matePaths[i], d.cylindricalAngle), b.real(mate.angle));
             b.assign(model, extended(matePaths[i], d.cylindricalOffset), b.real(mate.offset));
@@ -209,7 +213,8 @@ SnapModel SnapModelFactory::build(const SnapSpec& spec) {
     Core::Evaluator evaluator(m_context, m_errors);
     Core::ObjectPtr root = evaluator.evalModel(model);
     model->setTopologicalSort({});
-    if (!root || m_errors->getErrorCount() != errorsBefore) throw std::runtime_error("the snapping model did not evaluate");
+    if (!root || m_errors->getErrorCount() != errorsBefore)
+        throw std::runtime_error("the snapping model did not evaluate");
 
     // Handles, found through the same fields.
     auto at = [](const Core::ObjectPtr& object, const std::vector<VarDeclPtr>& path) {
@@ -219,7 +224,8 @@ SnapModel SnapModelFactory::build(const SnapSpec& spec) {
     };
     SnapModel result;
     result.root = std::dynamic_pointer_cast<Physics3D::System>(root);
-    for (const auto& path : systemPaths) result.systems.push_back(std::dynamic_pointer_cast<Physics3D::System>(at(root, path)));
+    for (const auto& path : systemPaths)
+        result.systems.push_back(std::dynamic_pointer_cast<Physics3D::System>(at(root, path)));
     for (const auto& path : bodyPaths)
         result.bodies.push_back(std::dynamic_pointer_cast<Physics3D::Bodies::RigidBody>(at(root, path)));
     for (const auto& path : connectorPaths)

@@ -167,7 +167,7 @@ World compose(const World& parent, const World& child) {
     return World{add(parent.p, rotate(parent.q, child.p)), product(parent.q, child.q)};
 }
 
-// WorldPoses in the top system's frame, from the spec's structure and the model's transforms.
+// Placements in the top system's frame, from the spec's structure and the model's transforms.
 struct WorldPoses {
     std::vector<World> systems, bodies;
 

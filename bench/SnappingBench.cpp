@@ -6,6 +6,11 @@
 //
 //   ./build/bench/kelvo_snapping_bench
 //   ./build/bench/kelvo_snapping_bench --benchmark_filter=Indexed --benchmark_repetitions=5
+//
+// Time per body grows with the model's size on a busy machine even where the work does not; the
+// instructions of a run tell the work alone (one iteration, only inside Snap::snap):
+//   valgrind --tool=callgrind --toggle-collect='Snap::snap*' ./build/bench/kelvo_snapping_bench \
+//       --benchmark_filter='Indexed/chain/1000$' --benchmark_min_time=0.000001
 
 #include <benchmark/benchmark.h>
 
@@ -143,13 +148,15 @@ public:
         }
         std::printf("\ntime(10N) / time(N) (linear: about 10)\n");
         for (const auto& [name, times] : bySize) {
-            std::printf("  %-28s", name.c_str());
+            std::string ratios;
             for (const auto& [bodies, time] : times) {
                 auto tenfold = times.find(10 * bodies);
-                if (tenfold != times.end())
-                    std::printf("  %5d -> %-5d %6.1f", bodies, tenfold->first, tenfold->second / time);
+                if (tenfold == times.end()) continue;
+                char ratio[64];
+                std::snprintf(ratio, sizeof ratio, "  %5d -> %-5d %6.1f", bodies, tenfold->first, tenfold->second / time);
+                ratios += ratio;
             }
-            std::printf("\n");
+            if (!ratios.empty()) std::printf("  %-28s%s\n", name.c_str(), ratios.c_str());
         }
     }
 };

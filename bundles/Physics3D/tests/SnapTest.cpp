@@ -395,6 +395,16 @@ TEST_P(Snapping, MissingNamesAndOwnersPrintAsNone) {
     EXPECT_THAT(trace(model), Contains("Updating transform of <none>: 6 0 0 0 0 0 1"));
 }
 
+TEST(Snap, AtTraceLevelTheTopSystemTracesEverySearch) {
+    Pair p = pair();
+    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModelFactory factory;
+    SnapModel model = factory.build(p.spec);
+    TraceCapture capture;
+    model.root->triggerOnInit();
+    EXPECT_THAT(capture.lines(), Contains("Candidates for " + model.root->getName() + ".hinge0: 0 1"));
+}
+
 TEST(Snap, ForceFixesTheHighestFreeFrameBelowTheTop) {
     SnapSpec spec;
     const int outer = spec.addSystem(0), inner = spec.addSystem(outer);

@@ -9,8 +9,8 @@
 //
 // Time per body grows with the model's size on a busy machine even where the work does not; the
 // instructions of a run tell the work alone (one iteration, only inside Snap::snap):
-//   valgrind --tool=callgrind --toggle-collect='Snap::snap*' ./build/bench/kelvo_snapping_bench \
-//       --benchmark_filter='Indexed/chain/1000$' --benchmark_min_time=0.000001
+//   valgrind --tool=callgrind --toggle-collect='Snap::snap*' ./build/bench/kelvo_snapping_bench
+//       --benchmark_filter='Indexed/chain/1000$' --benchmark_min_time=0.000001   (one command line)
 
 #include <benchmark/benchmark.h>
 

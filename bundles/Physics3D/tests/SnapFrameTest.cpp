@@ -10,12 +10,12 @@
 #include <limits>
 
 #include "PoseExpectations.h"
-#include "TraceCapture.h"
+#include "kelvo.runtime/testing/LogCapture.h"
 
 namespace {
 
 using Kelvo::Core::Any;
-using Kelvo::Testing::TraceCapture;
+using Kelvo::Testing::MessageCapture;
 using ::testing::ElementsAre;
 
 const double kHalfSqrt2 = std::sqrt(0.5);
@@ -122,7 +122,7 @@ TEST(SnapFrame, ReductionsOverThreeLevelsMatchTheChainOfPlacements) {
 TEST(SnapFrame, UpdateTransformWritesTheGivenObjectsAndTracesThem) {
     auto f = frame(nullptr, nullptr);
     AffineTransform solved(vec(1, 2, 3), quat(0, 0, 0, 1));
-    TraceCapture capture;
+    MessageCapture capture;
     f->updateTransform(solved);
     EXPECT_EQ(f->getTransform()->getDynamic("position"), Any(solved.getPosition()));
     EXPECT_EQ(f->getTransform()->getDynamic("rotation"), Any(solved.getRotation()));
@@ -138,7 +138,7 @@ TEST(SnapFrame, AFrameWithoutTransformStandsAtTheIdentityAndIsNeverWritten) {
     auto child = frame(vec(0, 1, 0), nullptr, bare);
     expectPose(child->reduceTo(nullptr), {1, 1, 0}, {0, 0, 0, 1}, 0);
     expectPose(child->reduceInverseTo(nullptr), {-1, -1, 0}, {0, 0, 0, 1}, 0);
-    TraceCapture capture;
+    MessageCapture capture;
     bare->updateTransform(AffineTransform(vec(7, 7, 7), nullptr));
     EXPECT_EQ(bare->getTransform(), nullptr);
     EXPECT_TRUE(capture.lines().empty());

@@ -17,7 +17,7 @@
 #include "Physics3D/Interactions/Prismatic.h"
 #include "Physics3D/Snap.h"
 #include "SnapModels.h"
-#include "TraceCapture.h"
+#include "kelvo.runtime/testing/LogCapture.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }
 
 std::vector<std::string> runAndTrace(const SnapModel& model, Snap::Road road) {
-    TraceCapture capture;
+    MessageCapture capture;
     Snap().snap(model.root.get(), road);
     std::vector<std::string> lines = capture.lines();
     // The indexed road does not search, so it has no search lines.

@@ -14,7 +14,7 @@
 #include "Physics3D/Interactions/Hinge.h"
 #include "PoseExpectations.h"
 #include "SnapModels.h"
-#include "TraceCapture.h"
+#include "kelvo.runtime/testing/LogCapture.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
 
     // The lines of a run; the indexed road writes all of them but the searches.
     std::vector<std::string> trace(const SnapModel& model) {
-        TraceCapture capture;
+        MessageCapture capture;
         snap(model);
         return capture.lines();
     }
@@ -378,7 +378,7 @@ TEST_P(Snapping, MissingNamesAndOwnersPrintAsNone) {
     hinge->setDynamic("charges", Any(connectors));
     system->setDynamic("hinge", Any(hinge));
     {
-        TraceCapture capture;
+        MessageCapture capture;
         Snap().snap(system.get(), GetParam());
         EXPECT_THAT(capture.lines(), ElementsAreArray({"Snapping <none> 0 0 0",
                                                        "Common ancestor of <none> and <none> is <none>",
@@ -400,7 +400,7 @@ TEST(Snap, AtTraceLevelTheTopSystemTracesEverySearch) {
     p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
     SnapModelFactory factory;
     SnapModel model = factory.build(p.spec);
-    TraceCapture capture;
+    MessageCapture capture;
     model.root->triggerOnInit();
     EXPECT_THAT(capture.lines(), Contains("Candidates for " + model.root->getName() + ".hinge0: 0 1"));
 }

@@ -1,0 +1,7 @@
+// _Kestu_d (debug build): the Physics bundle.
+%module Kestu_d
+
+%include "kelvo.i"
+%include "bundle.i"
+
+%include "PhysicsClasses.i"

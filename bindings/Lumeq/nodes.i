@@ -1,0 +1,124 @@
+// Tokens and the declaration tree as the core module exposes them: Token, Node and ModelDeclaration
+// have Python classes; every other node class is known by its shared reference only, so that it
+// comes out as an opaque object (None when empty), and so do lists of nodes.
+
+%{
+#include "kelvo.nodes/ModelDeclaration.h"
+#include "kelvo.types/Token.h"
+%}
+
+// ---- Token ----
+// Token kinds, lines and columns cross as Python ints; the token kinds are no module constants.
+%rename(_None) Kelvo::TokenType::None;  // (imported: no constant is made)
+%import "kelvo.types/TokenType.h"
+%include "kelvo.types/Types.h"
+%rename(_None) Kelvo::Token::None;  // None is a reserved word in Python
+%ignore Kelvo::Token::operator!=;   // Python derives != from ==
+%include "kelvo.types/Token.h"
+
+%kelvo_copied_entries(Kelvo::Token)
+%kelvo_sequence_iterators(Kelvo::Token)
+%template(TokenVector) std::vector<Kelvo::Token>;
+
+// ---- Nodes ----
+%shared_ptr(Kelvo::Node)
+%shared_ptr(Kelvo::ModelDeclaration)
+%shared_ptr(Kelvo::Document)
+%shared_ptr(Kelvo::VarDeclaration)
+%shared_ptr(Kelvo::VarAssignment)
+%shared_ptr(Kelvo::MethodDeclaration)
+%shared_ptr(Kelvo::Parameter)
+%shared_ptr(Kelvo::Constant)
+%shared_ptr(Kelvo::BinaryOp)
+%shared_ptr(Kelvo::ModelInitializer)
+%shared_ptr(Kelvo::Unary)
+%shared_ptr(Kelvo::Array)
+%shared_ptr(Kelvo::ArrayType)
+%shared_ptr(Kelvo::MemberAccess)
+%shared_ptr(Kelvo::Call)
+%shared_ptr(Kelvo::PrimitiveType)
+%shared_ptr(Kelvo::Type)
+%shared_ptr(Kelvo::Indexing)
+%shared_ptr(Kelvo::OperatorOverload)
+%shared_ptr(Kelvo::Annotation)
+%shared_ptr(Kelvo::SortedAssignment)
+
+%include "kelvo.nodes/NodesForward.h"
+%include "kelvo.nodes/NodeType.h"
+
+// Lists of nodes are taken from Python sequences (so that ModelDeclaration_create can be called)
+// and handed out as opaque copies: a view of the model's own list would dangle once the model dies.
+%define %kelvo_node_list(ELEMENT)
+%template() std::vector< ELEMENT >;
+%typemap(out) std::vector< ELEMENT > %{
+  $result = SWIG_NewPointerObj(new std::vector< ELEMENT >(*&$1), $descriptor(std::vector< ELEMENT > *), SWIG_POINTER_OWN);
+%}
+%typemap(out) const std::vector< ELEMENT >& %{
+  $result = SWIG_NewPointerObj(new std::vector< ELEMENT >(*$1), $descriptor(std::vector< ELEMENT > *), SWIG_POINTER_OWN);
+%}
+%enddef
+%kelvo_node_list(Kelvo::NodePtr)
+%kelvo_node_list(Kelvo::AnnotationPtr)
+%kelvo_node_list(Kelvo::SortedAssignmentPtr)
+
+%include "kelvo.nodes/Node.h"
+
+// SWIG sees ModelDeclaration as deriving from Node directly: its real base Type has no Python
+// class, and a base that SWIG does not wrap would cut the casts from ModelDeclaration to Node.
+// The compiler checks each operation below against kelvo.nodes/ModelDeclaration.h.
+namespace Kelvo {
+class ModelDeclaration : public Node {
+public:
+    static ModelDeclPtr create(const Token& qualifier_token, const Token& name_token,
+                               const Token& extends_qualifier_token, const std::vector<Token>& extends_segments,
+                               const std::vector<AnnotationPtr>& annotations, const std::vector<NodePtr>& members);
+
+    ModelDeclPtr asModelDeclaration();
+    TypePtr asType();
+    void accept(NodeVisitor& visitor);
+    bool isAssignableTo(const TypePtr& other) const;
+    std::string toString() const;
+    std::string toKey() const;
+
+    Token getQualifierToken() const;
+    bool isConst() const;
+    Token getNameToken() const;
+    std::string getName() const;
+    std::string getNameWithNamespace(const std::string& separator) const;
+    std::string getNameWithNamespaceSkipFirst(const std::string& separator) const;
+    Token getExtendsQualifierToken() const;
+    bool isExternal() const;
+    std::string extendsSegmentsAsString() const;
+    const std::vector<Token>& getExtendsSegments() const;
+    void replaceExternalExtendsSegments(const std::vector<Token>& new_segments);
+    ModelDeclPtr getExtends() const;
+    void setExtends(ModelDeclPtr extends);
+
+    void appendToAnnotations(AnnotationPtr annotation);
+    const std::vector<AnnotationPtr>& getAnnotations() const;
+    std::vector<AnnotationPtr> findAnnotations(const std::string& name) const;
+    void appendToMembers(NodePtr member);
+    void extendMembers(const std::vector<NodePtr>& members);
+    const std::vector<NodePtr>& getMembers() const;
+    std::vector<NodePtr> getOuterMembers() const;
+    void removeMember(const NodePtr& member);
+    void removeInvalidMembers();
+    std::vector<NodePtr> findMembers(const std::string& name) const;
+    NodePtr findFirstMemberOfType(const std::string& name, NodeType type) const;
+    NodePtr findFirstMemberExcludeType(const std::string& name, NodeType type) const;
+    NodePtr findFirstMember(const std::string& name) const;
+    std::size_t countMembers() const;
+
+    DocPtr getOwningDocument() const;
+    void setOwningDocument(DocPtr owning_document);
+    std::string getSourceIdOrDefault() const;
+    std::vector<SortedAssignmentPtr> getTopologicalSort() const;
+    void setTopologicalSort(const std::vector<SortedAssignmentPtr>& topological_sort);
+
+private:
+    ModelDeclaration();  // made only by create
+};
+}  // namespace Kelvo
+
+%kelvo_deleter(Kelvo::Token)
+%kelvo_deleter(std::vector<Kelvo::Token>)

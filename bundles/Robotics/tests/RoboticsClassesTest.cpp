@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "DriveTrain/Gear.h"
 #include "DriveTrain/HingeActuator.h"
 #include "DriveTrain/Shaft.h"
@@ -613,6 +615,75 @@ TEST_F(RoboticsClasses, SignalsInitialiseTheirEndpointButEndpointsNotTheirLists)
 
     signal->triggerOnInit();
     EXPECT_THAT(log, ElementsAre("signal", "input", "input init", "signal init"));
+}
+
+// ---- Registration ----
+
+// The steps of the generated registration function, in call order: "factory <key>", "static <key>"
+// and "method <table> <name>" for a method-table entry.
+std::vector<std::string> registrationSteps(const std::string& path) {
+    std::ifstream source(path);
+    if (!source) throw std::runtime_error("cannot read the generated source " + path);
+    const std::string factory = "registry.registerFactory(\"";
+    const std::string staticMethod = "registry.registerStaticMethod(\"";
+    const std::string entry = "__methodMap[\"";
+    std::vector<std::string> steps;
+    auto quoted = [](const std::string& line, std::size_t start) {
+        return line.substr(start, line.find('"', start) - start);
+    };
+    for (std::string line; std::getline(source, line);) {
+        line.erase(0, line.find_first_not_of(' '));
+        if (line.rfind(factory, 0) == 0) {
+            steps.push_back("factory " + quoted(line, factory.size()));
+        } else if (line.rfind(staticMethod, 0) == 0) {
+            steps.push_back("static " + quoted(line, staticMethod.size()));
+        } else if (const auto at = line.find(entry); at != std::string::npos && line.find(" = ") != std::string::npos) {
+            steps.push_back("method " + line.substr(0, at + 11) + " " + quoted(line, at + entry.size()));
+        } else if (line.find("registry.") != std::string::npos) {
+            steps.push_back("unexpected " + line);
+        }
+    }
+    return steps;
+}
+
+TEST_F(RoboticsClasses, RegistersEachFactoryWithItsMethodsRightAfterIt) {
+    std::vector<std::string> expected, tables;
+    for (const ClassRow& row : roboticsClasses()) {
+        expected.push_back("factory " + row.key);
+        tables.push_back(methodTableName(row.key));
+        if (row.key == kSignals + "RobotInput" || row.key == kSignals + "RobotOutput")
+            expected.push_back("method " + methodTableName(row.key) + " process");
+        if (row.key == kSignals + "RobotInputSignal" || row.key == kSignals + "RobotOutputSignal")
+            expected.push_back("static " + row.key + "::create");
+    }
+    ASSERT_EQ(expected.size(), 26u);
+    EXPECT_EQ(registrationSteps(ROBOTICS_GENERATED_SOURCE), expected);
+    EXPECT_EQ(readGeneratedRegistration(ROBOTICS_GENERATED_SOURCE).methodTables, tables);
+}
+
+TEST_F(RoboticsClasses, RegistersTwoBuildersAndNothingOfOtherBundles) {
+    EXPECT_THAT(registeredStaticMethods(*context, roboticsClasses(), {"create", "process", "symmetric_tensor"}),
+                ElementsAre(kSignals + "RobotInputSignal::create", kSignals + "RobotOutputSignal::create"));
+
+    auto alone = registeredContext({Robotics_register_factories});
+    for (const ClassRow& row : roboticsClasses()) EXPECT_TRUE(alone->lookup(row.key).has_value()) << row.key;
+    for (const char* key : {"Physics3D::System", "Physics3D::Interactions::Hinge", "DriveTrain::Shaft", "Math::Vec3",
+                            "Physics::Signals::RealInputSignal"})
+        EXPECT_FALSE(alone->lookup(key).has_value()) << key;
+    EXPECT_TRUE(alone->callStaticMethod("Physics::Signals::RealInputSignal::create", {Any(1.0), Any()}).isUndefined());
+}
+
+TEST_F(RoboticsClasses, ASecondRegistrationChangesNothing) {
+    expectRepeatedRegistrationKeepsTheFactories(Robotics_register_factories, *context, roboticsClasses());
+    Robotics_register_factories(context.get());
+    auto input = make(kSignals + "RobotInput");
+    input->setDynamic("torque_targets", Any(std::vector<Any>{Any(make("DriveTrain::TorqueMotorInput"))}));
+    Any routed = input->callDynamic(
+        "process", {context->callStaticMethod(kSignals + "RobotInputSignal::create",
+                                              {Any(std::vector<Any>{}), Any(std::vector<Any>{}),
+                                               Any(std::vector<Any>{Any(4.0)}), Any(input)})});
+    ASSERT_EQ(routed.asArray().size(), 1u);
+    EXPECT_EQ(routed.asArray()[0].asObject()->getDynamic("value"), Any(4.0));
 }
 
 }  // namespace

@@ -20,18 +20,18 @@ inline std::shared_ptr<EvaluatorContext> roboticsContext() {
                               Robotics_register_factories});
 }
 
-// A model class that notes every walk that reaches it ("<label>") and its own initialisation
+// A model class that notes every walk that reaches it ("<label>") besides its own initialisation
 // ("<label> init", which replaces the class's own, snapping included), so that a test sees how
 // often a walk asks an object to initialise and when the once-only step lets it through.
 template <typename T>
-class Visited : public T {
+class Visited : public Logged<T> {
 public:
-    Visited(std::string label, std::vector<std::string>& log) : m_label(std::move(label)), m_log(log) {}
+    Visited(std::string label, std::vector<std::string>& log)
+        : Logged<T>(label + " init", log), m_label(std::move(label)), m_log(log) {}
     void triggerOnInit() override {
         m_log.push_back(m_label);
         T::triggerOnInit();
     }
-    void onInit() override { m_log.push_back(m_label + " init"); }
 
 private:
     std::string m_label;

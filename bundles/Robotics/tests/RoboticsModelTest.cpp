@@ -78,7 +78,8 @@ TEST_F(ManipulatorModel, EvaluatesIntoANamedManipulatorWithoutErrors) {
         EXPECT_EQ(link->end()->position()->z(), Model::kLinkLength);
         ASSERT_NE(link->kinematics(), nullptr);
         ASSERT_NE(link->kinematics()->local_transform(), nullptr);
-        EXPECT_EQ(link->kinematics()->local_transform()->position()->x(), static_cast<double>(i + 1));
+        EXPECT_EQ(link->kinematics()->local_transform()->position()->x(), 0.0);
+        EXPECT_EQ(link->kinematics()->local_transform()->rotation(), nullptr);
 
         auto joint = joints(*arm)[i];
         ASSERT_NE(joint, nullptr);

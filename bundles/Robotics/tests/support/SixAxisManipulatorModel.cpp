@@ -77,10 +77,10 @@ SixAxisManipulatorModel::SixAxisManipulatorModel(ModelBuilder& b) {
         b.assign(arm, {links[i], end, connectorPosition}, vector({0, 0, kLinkLength}));
         b.assign(arm, {links[i], end, mainAxis}, vector(kJointAxes[i + 1]));
         b.assign(arm, {links[i], end, normal}, vector(xAxis));
-        b.assign(arm, {links[i], bodyKinematics, localTransform, position},
-                 vector({static_cast<double>(i + 1), 0, 0}));
+        b.assign(arm, {links[i], bodyKinematics, localTransform, position}, vector(origin));
     }
     for (std::size_t i = 0; i < 6; ++i) {
+        b.assign(arm, {joints[i], systemTransform, position}, vector(origin));
         ExprPtr previous = i == 0 ? b.ref(base) : b.member(b.ref(links[i - 1]), end);
         b.assign(arm, {joints[i], mate, charges}, b.array({previous, b.member(b.ref(links[i]), start)}));
         b.assign(arm, {joints[i], mate, initialAngle}, b.real(kInitialAngles[i]));

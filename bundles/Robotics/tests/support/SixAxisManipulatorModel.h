@@ -6,7 +6,8 @@
 //   base.position = (0, 0, 0); base.main_axis = z; base.normal = x        (a connector of the arm)
 //   linkI.start: at (0, 0, 0), main axis kJointAxes[I-1], normal x        (I = 1..6)
 //   linkI.end:   at (0, 0, kLinkLength), main axis kJointAxes[I], normal x
-//   linkI.kinematics.local_transform.position = (I, 0, 0)                 (laid out side by side)
+//   linkI.kinematics.local_transform.position = (0, 0, 0)   (at the identity: free for snapping)
+//   jointI.local_transform.position = (0, 0, 0)
 //   jointI.mate.charges = [link(I-1).end or base, linkI.start]
 //   jointI.mate.initial_angle = kInitialAngles[I-1]
 //   data.hinge_data = [stiff, flexible]; stiff.stiffness_around_normal = 1000

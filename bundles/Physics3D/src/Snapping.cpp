@@ -1,10 +1,14 @@
 #include "Physics3D/Snapping.h"
 
+#include "Physics3D/Snap.h"
 #include "Physics3D/System.h"
 
 namespace Physics3D {
 
-// The solver is not written yet: until it is, initialising a top-level system moves nothing.
-void snapMates(System& /*system*/) {}
+// One snapper per run, dropped with everything it collected.
+void snapMates(System& system) {
+    Snap snapper;
+    snapper.snap(&system);
+}
 
 }  // namespace Physics3D

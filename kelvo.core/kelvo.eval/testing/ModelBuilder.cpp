@@ -232,10 +232,24 @@ SortedAssignmentPtr ModelBuilder::assign(const ModelDeclPtr& model, const std::v
     SortedAssignmentPtr entry =
         SortedAssignment::create(this_path.empty() ? std::vector<NodePtr>() : nodes(model, this_path),
                                  nodes(model, path), 0, 0, 0, true, value, source);
+    if (m_batch_open) {
+        auto [batched, first] = m_batched.try_emplace(model);
+        if (first) batched->second = model->getTopologicalSort();
+        batched->second.push_back(entry);
+        return entry;
+    }
     std::vector<SortedAssignmentPtr> sorted = model->getTopologicalSort();
     sorted.push_back(entry);
     model->setTopologicalSort(sorted);
     return entry;
+}
+
+void ModelBuilder::openBatch() { m_batch_open = true; }
+
+void ModelBuilder::closeBatch() {
+    for (const auto& [model, sorted] : m_batched) model->setTopologicalSort(sorted);
+    m_batched.clear();
+    m_batch_open = false;
 }
 
 }  // namespace Kelvo::Testing

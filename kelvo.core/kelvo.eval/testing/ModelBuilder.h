@@ -89,6 +89,12 @@ public:
     SortedAssignmentPtr assign(const ModelDeclPtr& model, const std::vector<VarDeclPtr>& path, const ExprPtr& value,
                                const std::vector<VarDeclPtr>& this_path = {});
 
+    // Big models: assign() copies the model's whole list on every call, which is quadratic. While
+    // a batch is open, assign() collects the new entries instead, and closeBatch() writes each
+    // model's list once, the entries in the order they were assigned.
+    void openBatch();
+    void closeBatch();
+
     // A token of the kind on a line of its own.
     Token token(TokenType type, const std::string& lexeme);
 
@@ -102,6 +108,8 @@ private:
     std::string m_source_id;
     Kelvo::line_t m_line = 0;
     std::map<std::string, DocPtr> m_documents;
+    bool m_batch_open = false;
+    std::map<ModelDeclPtr, std::vector<SortedAssignmentPtr>> m_batched;  // each model's whole new list
     TypePtr m_real = PrimitiveType::create(PrimitiveTypeType::Real);
     TypePtr m_int = PrimitiveType::create(PrimitiveTypeType::Int);
     TypePtr m_bool = PrimitiveType::create(PrimitiveTypeType::Bool);

@@ -1,0 +1,121 @@
+#pragma once
+// Mate snapping: places the bodies and subsystems of a model that the model evaluator built, so
+// that the two connectors of every mate line up.
+//
+// The snapper makes a frame for every body and system it collects from the target system's
+// single-object fields (and those of the systems beneath it), linked through the owner chain.
+// Frames the model already placed, kinematically controlled bodies and the top stay where they
+// are; every other frame is free until a mate whose connectors have exactly one free frame
+// between them places it. When no mate can move a frame without a choice, the first mate that
+// still sees free frames has its lowest one fixed ("forced"), and the search goes on.
+
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Physics3D/Bodies/RigidBody.h"
+#include "Physics3D/Charges/MateConnector.h"
+#include "Physics3D/Interactions/Mate.h"
+#include "Physics3D/SnapFrame.h"
+#include "Physics3D/System.h"
+
+class Snap {
+public:
+    using ConnectorPtr = std::shared_ptr<Physics3D::Charges::MateConnector>;
+    using FramePtr = std::shared_ptr<SnapFrame>;
+
+    // How the main loop finds the next mate to apply. Both roads place the same frames, in the
+    // same order, with the same transforms, and write the same lines but "Candidates for".
+    enum class Road {
+        Automatic,   // PassByPass while the default logger writes trace lines, else Indexed
+        PassByPass,  // searches every unused mate on every pass, tracing each search
+        Indexed,     // looks again only at the mates that a newly fixed frame can unblock
+    };
+
+    Snap() = default;
+
+    // One run over the target and everything collected beneath it. Writes the placements into
+    // the model's transforms and keeps nothing afterwards. Nothing is reported or raised: what
+    // cannot be resolved stays where the model put it.
+    void snap(Physics3D::System* target, Road road = Road::Automatic);
+
+    // The steps of a run before its main loop: collection, parent links, depths, common
+    // ancestors, and the records of the frames that the model fixes. snap() starts with it;
+    // on its own it leaves the tables for inspection.
+    void prepare(Physics3D::System* target);
+
+    // Collects the mates, bodies and systems of `system` and of every system beneath it (each
+    // system once), and the kinematically controlled bodies that their lists name.
+    void collectMatesAndFrames(Physics3D::System* system,
+                               std::vector<std::shared_ptr<Physics3D::Bodies::RigidBody>>& kinematically_controlled);
+    // The frame of the connector's direct owner; empty when it has none.
+    FramePtr connectorFrame(const ConnectorPtr& connector) const;
+    // Appends the free frames from the connector's frame upwards, lowest first, stopping at the
+    // mate's common ancestor or at a frame without parent (neither is appended).
+    void search(const ConnectorPtr& connector, const SnapMate& mate, std::vector<FramePtr>& result) const;
+    // Fixes the highest free frame below the top on the connector's side and returns it (empty
+    // when there is none).
+    FramePtr force(const ConnectorPtr& connector);
+    // Places `frame` (on connector_from's side) so that connector_from meets connector_to as the
+    // mate prescribes, and records it as fixed.
+    void constrain(const FramePtr& frame, const SnapMate& mate, const ConnectorPtr& connector_from,
+                   const ConnectorPtr& connector_to);
+
+    FramePtr frameOf(const Kelvo::Core::Object* body_or_system) const { return m_frames.find(body_or_system); }
+    std::shared_ptr<SnapMate> mateOf(const Physics3D::Interactions::Mate* mate) const { return m_mates.find(mate); }
+    bool isFree(const SnapFrame& frame) const { return m_constraints.count(&frame) == 0; }
+
+private:
+    class IndexedRun;
+
+    // Entries keyed by object identity, visited in the order they were first inserted, so that a
+    // model always snaps the same way.
+    template <typename Key, typename Value>
+    class IdentityTable {
+    public:
+        using Entry = std::pair<std::shared_ptr<Key>, std::shared_ptr<Value>>;
+
+        // Adds the entry unless the key is already present (the first entry keeps its place).
+        template <typename MakeValue>
+        void insert(std::shared_ptr<Key> key, MakeValue make_value) {
+            if (!m_positions.emplace(key.get(), m_entries.size()).second) return;
+            m_entries.emplace_back(std::move(key), make_value());
+        }
+        // The value stored under the key, or empty.
+        std::shared_ptr<Value> find(const Key* key) const {
+            auto found = m_positions.find(key);
+            return found == m_positions.end() ? nullptr : m_entries[found->second].second;
+        }
+        std::size_t size() const { return m_entries.size(); }
+        typename std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
+        typename std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+        void clear() {
+            m_entries.clear();
+            m_positions.clear();
+        }
+
+    private:
+        std::vector<Entry> m_entries;
+        std::unordered_map<const Key*, std::size_t> m_positions;
+    };
+
+    void linkParents();
+    void findCommonAncestors();
+    void fixFramesTheModelPlaces(
+        const std::vector<std::shared_ptr<Physics3D::Bodies::RigidBody>>& kinematically_controlled);
+    void runPassByPass();
+    void runIndexed();
+    // Moves the free frame on `side` of the mate and marks the mate used.
+    void place(SnapMate& mate, int side, const FramePtr& frame);
+    // Fixes a frame where it stands because the search got stuck.
+    void forceFrame(const FramePtr& frame);
+    void addRecord(const FramePtr& frame, SnapConstraintType type);
+
+    Physics3D::System* m_root = nullptr;  // not owned: the system being snapped
+    IdentityTable<Physics3D::Interactions::Mate, SnapMate> m_mates;
+    IdentityTable<Kelvo::Core::Object, SnapFrame> m_frames;
+    // The fixed frames, at most one record each; a frame without record is free.
+    std::unordered_map<const SnapFrame*, std::shared_ptr<SnapConstraint>> m_constraints;
+};

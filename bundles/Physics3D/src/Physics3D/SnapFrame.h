@@ -1,0 +1,90 @@
+#pragma once
+// What mate snapping works on during one run: a frame per collected body or system, the state
+// of each usable mate and the records of fixed frames. All of them are held by shared pointers
+// and released with the run; a frame writes into the model only through updateTransform.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "Physics3D/AffineTransform.h"
+#include "Physics3D/Charges/MateConnector.h"
+#include "Physics3D/Interactions/Mate.h"
+#include "Physics3D/Transform.h"
+
+// The frame of one body or system: its placement in the frame of the nearest enclosing body or
+// system (its parent), read from and written to the model's own Transform object.
+class SnapFrame {
+public:
+    // A frame without transform (a body without kinematics, a system without local transform)
+    // stands at the identity; the snapper keeps it fixed.
+    explicit SnapFrame(std::shared_ptr<Physics3D::Transform> transform);
+
+    const std::shared_ptr<SnapFrame>& getParent() const { return m_parent; }
+    void setParent(std::shared_ptr<SnapFrame> parent) { m_parent = std::move(parent); }
+    const std::shared_ptr<Physics3D::Transform>& getTransform() const { return m_transform; }
+
+    // The model left the frame at the identity: position empty or exactly (0, 0, 0) and rotation
+    // empty or exactly (0, 0, 0, 1). Computed once, when the frame is made.
+    bool isDefault() const { return m_is_default; }
+    bool isKinematicallyControlled() const { return m_is_kinematically_controlled; }
+    void setIsKinematicallyControlled() { m_is_kinematically_controlled = true; }
+
+    // The number of ancestors, once calculateDepth ran after all parents were linked.
+    std::int32_t getDepth() const { return m_depth; }
+    // Each frame's depth is worked out once, from the nearest ancestor that already knows its own.
+    void calculateDepth();
+
+    // X_ancestor_this: this frame's placement in not_including, composed outwards from this
+    // frame's own transform. When not_including is no ancestor, every ancestor is composed, the
+    // top's own transform included; not_including == this gives the identity.
+    AffineTransform reduceTo(const std::shared_ptr<SnapFrame>& not_including) const;
+    // X_this_ancestor: the inverse of reduceTo(not_including).
+    AffineTransform reduceInverseTo(const std::shared_ptr<SnapFrame>& not_including) const;
+
+    // Writes a solved placement into the model transform ("position", then "rotation"). The
+    // frame's own flags stay as they are.
+    void updateTransform(AffineTransform transform);
+
+private:
+    // This frame's own placement in its parent, read afresh from the model.
+    AffineTransform placement() const;
+    AffineTransform inversePlacement() const;
+
+    std::shared_ptr<SnapFrame> m_parent;
+    std::shared_ptr<Physics3D::Transform> m_transform;
+    bool m_is_default;
+    bool m_is_kinematically_controlled = false;
+    std::int32_t m_depth = 0;
+    bool m_depth_known = false;
+};
+
+// The snapping state of one usable mate.
+struct SnapMate {
+    explicit SnapMate(std::shared_ptr<Physics3D::Interactions::Mate> m) : mate(std::move(m)) {}
+
+    bool is_used = false;                         // it placed a frame and takes no further part
+    std::shared_ptr<SnapFrame> force_candidate;   // the frame to fix if the current pass gets stuck
+    std::shared_ptr<SnapFrame> common_ancestor;   // of the two connectors' frames
+    std::shared_ptr<Physics3D::Interactions::Mate> mate;
+    // The mate's first two charges, read once when the mate is accepted, and their frames, found
+    // once the frames are linked (empty where a connector has none).
+    std::array<std::shared_ptr<Physics3D::Charges::MateConnector>, 2> connectors;
+    std::array<std::shared_ptr<SnapFrame>, 2> frames;
+};
+
+enum class SnapConstraintType : std::int32_t {
+    Unconstrained = 0,  // never stored: a frame without a record is free
+    Mate = 1,           // placed by a mate
+    Forced = 2,         // left where the model puts it
+};
+
+// Why a frame is fixed.
+struct SnapConstraint {
+    explicit SnapConstraint(SnapConstraintType t) : type(t) {}
+    SnapConstraintType type;
+};
+
+// The lowest frame that is a or b or an ancestor of both; empty when either is empty or they lie
+// in different trees. The depths must have been calculated.
+std::shared_ptr<SnapFrame> findCommonAncestor(const std::shared_ptr<SnapFrame>& a, const std::shared_ptr<SnapFrame>& b);

@@ -1,0 +1,417 @@
+// Mate snapping: collection of frames and mates, the two roads of the main loop, and the
+// placement of one frame by one mate.
+
+#include "Physics3D/Snap.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <queue>
+#include <unordered_set>
+
+#include "Math/Operators.h"
+#include "Math/Quat.h"
+#include "Math/Vec3.h"
+#include "Physics3D/Bodies/Body.h"
+#include "Physics3D/Bodies/Kinematics.h"
+#include "Physics3D/Interactions/Cylindrical.h"
+#include "Physics3D/Interactions/Hinge.h"
+#include "Physics3D/Interactions/Prismatic.h"
+#include "Physics3D/SnapNames.h"
+
+namespace {
+
+using Kelvo::Core::Object;
+using Kelvo::Core::ObjectPtr;
+using Physics3D::System;
+using Physics3D::Bodies::RigidBody;
+using ConnectorPtr = Snap::ConnectorPtr;
+using FramePtr = Snap::FramePtr;
+
+// A mate takes part when it has two charges or more and each is a connector with main axis,
+// position and normal. Only the first two connectors are snapped.
+bool isSnappable(const std::vector<ConnectorPtr>& connectors) {
+    if (connectors.size() < 2) return false;
+    for (const ConnectorPtr& connector : connectors)
+        if (!connector || !connector->main_axis() || !connector->position() || !connector->normal()) return false;
+    return true;
+}
+
+std::shared_ptr<Physics3D::Transform> placementOf(const Physics3D::Bodies::Body& body) {
+    auto kinematics = body.kinematics();
+    return kinematics ? kinematics->local_transform() : nullptr;
+}
+
+// The nearest body or system on the owner chain, collected or not.
+ObjectPtr enclosingBodyOrSystem(const Object& object) {
+    for (ObjectPtr owner = object.getOwner(); owner; owner = owner->getOwner())
+        if (dynamic_cast<System*>(owner.get()) || dynamic_cast<Physics3D::Bodies::Body*>(owner.get())) return owner;
+    return nullptr;
+}
+
+// The side whose free frame a mate can move: the one with exactly one free frame, when the
+// other side has none.
+std::optional<int> movableSide(std::size_t free0, std::size_t free1) {
+    if (free0 == 1 && free1 == 0) return 0;
+    if (free0 == 0 && free1 == 1) return 1;
+    return std::nullopt;
+}
+
+// The vector without its component along the unit axis, made unit.
+std::shared_ptr<Math::Vec3> perpendicularUnit(const std::shared_ptr<Math::Vec3>& vector,
+                                              const std::shared_ptr<Math::Vec3>& unit_axis) {
+    return (vector - unit_axis * (vector * unit_axis))->normal();
+}
+
+// The placement of the moving connector relative to the fixed one that the mate's kind adds
+// once the main axes are aligned: an offset along the axis and a turn about it. `twist` is
+// the angle from the fixed normal to the aligned moving normal; the axis is the moving one.
+AffineTransform mateOffset(const Physics3D::Interactions::Mate& mate, double twist,
+                           const std::shared_ptr<Math::Vec3>& unit_axis) {
+    using namespace Physics3D::Interactions;
+    AffineTransform offset;
+    if (auto hinge = dynamic_cast<const Hinge*>(&mate))
+        offset = AffineTransform(nullptr, Math::Quat::angleAxis(twist - hinge->initial_angle(), unit_axis));
+    if (auto prismatic = dynamic_cast<const Prismatic*>(&mate))
+        offset = AffineTransform(-prismatic->position() * unit_axis, Math::Quat::angleAxis(twist, unit_axis));
+    if (auto cylindrical = dynamic_cast<const Cylindrical*>(&mate))
+        offset = AffineTransform(-cylindrical->position() * unit_axis,
+                                 Math::Quat::angleAxis(twist - cylindrical->initial_angle(), unit_axis));
+    return offset;
+}
+
+}  // namespace
+
+// ---- A run ----
+
+void Snap::snap(System* target, Road road) {
+    prepare(target);
+    if (road == Road::PassByPass || (road == Road::Automatic && spdlog::should_log(spdlog::level::trace)))
+        runPassByPass();
+    else
+        runIndexed();
+
+    // Keep nothing of the model after the run.
+    m_root = nullptr;
+    m_mates.clear();
+    m_frames.clear();
+    m_constraints.clear();
+}
+
+void Snap::prepare(System* target) {
+    SPDLOG_TRACE("Snapping {} {} {} {}", ObjectName{target}, m_mates.size(), m_frames.size(), m_constraints.size());
+    m_root = target;
+    std::vector<std::shared_ptr<RigidBody>> kinematically_controlled;
+    collectMatesAndFrames(target, kinematically_controlled);
+    linkParents();
+    for (const auto& [object, frame] : m_frames) frame->calculateDepth();
+    findCommonAncestors();
+    SPDLOG_TRACE("Collection counts: {}, {}, {}", m_mates.size(), m_frames.size(), m_constraints.size());
+    fixFramesTheModelPlaces(kinematically_controlled);
+}
+
+// ---- Collection ----
+
+void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<RigidBody>>& kinematically_controlled) {
+    // Depth first in listing order, each system at its first visit only: a subsystem held by two
+    // fields is collected once and a cycle of systems ends. The stack keeps deep nesting off the
+    // call stack. The system handed in is alive for the whole run and is held without owning it.
+    std::unordered_set<const System*> visited;
+    std::vector<std::shared_ptr<System>> pending{std::shared_ptr<System>(std::shared_ptr<System>(), system)};
+    while (!pending.empty()) {
+        std::shared_ptr<System> current = std::move(pending.back());
+        pending.pop_back();
+        if (!current || !visited.insert(current.get()).second) continue;
+
+        // What getValues<Mate>, <System> and <Body> give, from one listing.
+        Kelvo::Core::ObjectList fields;
+        current->extractObjectFieldsTo(fields);
+        std::vector<std::shared_ptr<Physics3D::Interactions::Mate>> mates;
+        std::vector<std::shared_ptr<System>> subsystems;
+        std::vector<std::shared_ptr<Physics3D::Bodies::Body>> bodies;
+        for (const ObjectPtr& field : fields) {
+            if (auto mate = std::dynamic_pointer_cast<Physics3D::Interactions::Mate>(field))
+                mates.push_back(std::move(mate));
+            if (auto subsystem = std::dynamic_pointer_cast<System>(field)) subsystems.push_back(std::move(subsystem));
+            if (auto body = std::dynamic_pointer_cast<Physics3D::Bodies::Body>(field))
+                bodies.push_back(std::move(body));
+        }
+
+        for (auto& mate : mates) {
+            auto connectors = mate->charges();
+            if (!isSnappable(connectors)) continue;
+            m_mates.insert(mate, [&] {
+                auto snap_mate = std::make_shared<SnapMate>(mate);
+                snap_mate->connectors = {connectors[0], connectors[1]};
+                return snap_mate;
+            });
+        }
+        for (auto& body : bodies) {
+            auto transform = placementOf(*body);
+            m_frames.insert(body, [&] { return std::make_shared<SnapFrame>(transform); });
+        }
+        m_frames.insert(current, [&] { return std::make_shared<SnapFrame>(current->local_transform()); });
+
+        for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) pending.push_back(std::move(*it));
+        for (auto& body : current->kinematically_controlled()) kinematically_controlled.push_back(std::move(body));
+    }
+}
+
+void Snap::linkParents() {
+    // The first body or system on the owner chain decides, also when it has no frame.
+    for (const auto& [object, frame] : m_frames)
+        if (ObjectPtr enclosing = enclosingBodyOrSystem(*object)) frame->setParent(m_frames.find(enclosing.get()));
+}
+
+void Snap::findCommonAncestors() {
+    for (const auto& [mate, snap_mate] : m_mates) {
+        auto& frames = snap_mate->frames;
+        for (int side = 0; side < 2; ++side) frames[side] = connectorFrame(snap_mate->connectors[side]);
+        snap_mate->common_ancestor = findCommonAncestor(frames[0], frames[1]);
+        SPDLOG_TRACE("Common ancestor of {} and {} is {}", FrameName{frames[0].get()}, FrameName{frames[1].get()},
+                     FrameName{snap_mate->common_ancestor.get()});
+    }
+}
+
+void Snap::fixFramesTheModelPlaces(const std::vector<std::shared_ptr<RigidBody>>& kinematically_controlled) {
+    for (const auto& body : kinematically_controlled)
+        if (FramePtr frame = m_frames.find(body.get())) frame->setIsKinematicallyControlled();
+    // A frame without transform stands at the identity and is never written.
+    for (const auto& [object, frame] : m_frames)
+        if (!frame->getTransform() || !frame->isDefault() || frame->isKinematicallyControlled())
+            addRecord(frame, SnapConstraintType::Forced);
+}
+
+// ---- Frames and connectors ----
+
+FramePtr Snap::connectorFrame(const ConnectorPtr& connector) const {
+    ObjectPtr owner = connector ? connector->getOwner() : nullptr;
+    return owner ? m_frames.find(owner.get()) : nullptr;
+}
+
+void Snap::search(const ConnectorPtr& connector, const SnapMate& mate, std::vector<FramePtr>& result) const {
+    for (FramePtr frame = connectorFrame(connector); frame && frame->getParent() && frame != mate.common_ancestor;
+         frame = frame->getParent())
+        if (isFree(*frame)) result.push_back(frame);
+}
+
+FramePtr Snap::force(const ConnectorPtr& connector) {
+    FramePtr highest;
+    for (FramePtr frame = connectorFrame(connector); frame && frame->getParent(); frame = frame->getParent())
+        if (isFree(*frame)) highest = frame;
+    if (highest) addRecord(highest, SnapConstraintType::Forced);
+    return highest;
+}
+
+void Snap::addRecord(const FramePtr& frame, SnapConstraintType type) {
+    m_constraints.emplace(frame.get(), std::make_shared<SnapConstraint>(type));
+}
+
+void Snap::place(SnapMate& mate, int side, const FramePtr& frame) {
+    constrain(frame, mate, mate.connectors[side], mate.connectors[1 - side]);
+    mate.is_used = true;
+}
+
+void Snap::forceFrame(const FramePtr& frame) {
+    SPDLOG_TRACE("Forcing {}", FrameName{frame.get()});
+    addRecord(frame, SnapConstraintType::Forced);
+}
+
+// ---- Placing one frame ----
+
+void Snap::constrain(const FramePtr& frame, const SnapMate& mate, const ConnectorPtr& connector_from,
+                     const ConnectorPtr& connector_to) {
+    const FramePtr from = connectorFrame(connector_from);
+    const FramePtr to = connectorFrame(connector_to);
+    const FramePtr& common = mate.common_ancestor;
+    if (!frame || !from || !to || !common) return;  // nothing to place against
+    SPDLOG_TRACE("Constraining from {} to {} by {}", ObjectName{connector_from.get()}, ObjectName{connector_to.get()},
+                 ObjectName{frame->getTransform().get()});
+
+    // Each connector's point in its own frame, unrotated (c_from, c_to).
+    const AffineTransform X_from_cfrom(connector_from->position(), nullptr);
+    const AffineTransform X_to_cto(connector_to->position(), nullptr);
+    // The turn that brings the moving main axis onto the fixed one.
+    const auto align = Math::Quat::fromTo(connector_from->main_axis(), connector_to->main_axis());
+
+    // The moved frame seen from the moving connector, the fixed connector seen from the common
+    // ancestor, and the common ancestor seen from the moved frame's parent.
+    const AffineTransform X_cfrom_moved = X_from_cfrom.invert() * from->reduceInverseTo(frame);
+    const AffineTransform X_common_cto = to->reduceTo(common) * X_to_cto;
+    const AffineTransform X_parent_common =
+        frame->getParent() ? frame->getParent()->reduceInverseTo(common) : AffineTransform();
+
+    // The twist about the fixed main axis between the fixed normal and the aligned moving one,
+    // each normal taken perpendicular to its own main axis.
+    const auto from_axis = connector_from->main_axis()->normal();
+    const auto from_normal = perpendicularUnit(connector_from->normal(), from_axis);
+    const auto to_axis = connector_to->main_axis()->normal();
+    const auto to_normal = perpendicularUnit(connector_to->normal(), to_axis);
+    const double twist = angleBetweenVectors(to_normal, align->rotate(from_normal), to_axis);
+
+    // X_parent_moved = X_parent_common * X_common_cto * X_cto_cfrom * X_cfrom_moved, with the
+    // moving connector placed at the fixed one by the axis turn and the mate's own offset.
+    const AffineTransform axis_turn(nullptr, align);
+    const AffineTransform offset = mateOffset(*mate.mate, twist, from_axis);
+    const AffineTransform X_parent_moved =
+        (((X_parent_common * X_common_cto) * axis_turn) * offset.invert()) * X_cfrom_moved;
+
+    frame->updateTransform(X_parent_moved);
+    addRecord(frame, SnapConstraintType::Mate);
+}
+
+// ---- The pass-by-pass road ----
+
+void Snap::runPassByPass() {
+    std::vector<FramePtr> candidates[2];
+    for (;;) {
+        // One pass: every mate not yet used searches both sides and moves a frame if it can.
+        for (const auto& [mate, snap_mate] : m_mates) snap_mate->force_candidate = nullptr;
+        const std::size_t records_before = m_constraints.size();
+        for (const auto& [mate, snap_mate] : m_mates) {
+            if (snap_mate->is_used || !snap_mate->common_ancestor) continue;
+            for (int side = 0; side < 2; ++side) {
+                candidates[side].clear();
+                search(snap_mate->connectors[side], *snap_mate, candidates[side]);
+            }
+            SPDLOG_TRACE("Candidates for {}: {} {}", ObjectName{mate.get()}, candidates[0].size(),
+                         candidates[1].size());
+            if (auto side = movableSide(candidates[0].size(), candidates[1].size()))
+                place(*snap_mate, *side, candidates[*side].front());
+            else if (!candidates[0].empty())
+                snap_mate->force_candidate = candidates[0].front();
+            else if (!candidates[1].empty())
+                snap_mate->force_candidate = candidates[1].front();
+        }
+        if (m_constraints.size() != records_before) continue;
+
+        // Stuck: fix the candidate of the first mate that has one, and search again.
+        bool forced = false;
+        for (const auto& [mate, snap_mate] : m_mates) {
+            if (snap_mate->is_used || !snap_mate->force_candidate) continue;
+            if (!forced) forceFrame(snap_mate->force_candidate);
+            forced = true;
+            snap_mate->force_candidate = nullptr;
+        }
+        if (!forced) return;
+    }
+}
+
+// ---- The indexed road ----
+//
+// It replays the passes without repeating their searches. A mate's two search paths (the frames
+// from each connector's frame up to, not including, the common ancestor or a frame without
+// parent) are walked once; afterwards only the count of free frames on each path matters, and a
+// newly fixed frame lowers the counts of the paths through it. A mate can move a frame when its
+// counts are 1 and 0; once it can, it can until it is used or a count drops to 0 for good.
+//
+// A pass visits the mates in order; between two placements nothing changes, so the pass jumps
+// from one movable mate to the next with a min-heap of mate positions. A mate that becomes
+// movable behind the current position waits for the next pass. A pass that moves nothing forces
+// the lowest free frame of the first mate that still has free frames; mates without free frames
+// never get them back, so that search only moves forward, as does each path's lowest free frame.
+
+class Snap::IndexedRun {
+public:
+    explicit IndexedRun(Snap& snap) : m_snap(snap) {
+        for (const auto& [mate, snap_mate] : m_snap.m_mates)
+            if (snap_mate->common_ancestor) addMate(*snap_mate);
+    }
+
+    void run() {
+        for (;;) {
+            bool placed = false;
+            while (!m_this_pass.empty()) {
+                const std::size_t position = m_this_pass.top();
+                m_this_pass.pop();
+                auto side = sideToMove(position);
+                if (!side) continue;  // no longer movable: its only free frame was fixed meanwhile
+                m_sweep = position + 1;
+                FramePtr frame = lowestFree(pathOf(position, *side));
+                m_snap.place(*m_mates[position], *side, frame);
+                frameFixed(*frame);
+                placed = true;
+            }
+            m_sweep = 0;
+            if (placed) {
+                for (std::size_t position : m_next_pass) m_this_pass.push(position);
+                m_next_pass.clear();
+                continue;
+            }
+
+            while (m_force_cursor < m_mates.size() && !hasFreeFrames(m_force_cursor)) ++m_force_cursor;
+            if (m_force_cursor == m_mates.size()) return;
+            FramePtr frame = lowestFree(pathOf(m_force_cursor, freeCount(m_force_cursor, 0) > 0 ? 0 : 1));
+            m_snap.forceFrame(frame);
+            frameFixed(*frame);
+        }
+    }
+
+private:
+    // A stretch of m_frames_on_paths, lowest frame first, with the number of its free frames;
+    // `lowest` only moves up, past frames that got fixed.
+    struct Path {
+        std::size_t lowest;
+        std::size_t free_count;
+    };
+
+    void addMate(SnapMate& mate) {
+        const std::size_t position = m_mates.size();
+        m_mates.push_back(&mate);
+        for (int side = 0; side < 2; ++side) {
+            Path path{m_frames_on_paths.size(), 0};
+            for (FramePtr frame = mate.frames[side];
+                 frame && frame->getParent() && frame != mate.common_ancestor; frame = frame->getParent()) {
+                m_paths_through[frame.get()].push_back(static_cast<std::uint32_t>(m_paths.size()));
+                if (m_snap.isFree(*frame)) ++path.free_count;
+                m_frames_on_paths.push_back(frame);
+            }
+            m_paths.push_back(path);
+        }
+        if (sideToMove(position)) m_this_pass.push(position);
+    }
+
+    Path& pathOf(std::size_t position, int side) { return m_paths[2 * position + static_cast<std::size_t>(side)]; }
+    std::size_t freeCount(std::size_t position, int side) { return pathOf(position, side).free_count; }
+
+    std::optional<int> sideToMove(std::size_t position) {
+        if (m_mates[position]->is_used) return std::nullopt;
+        return movableSide(freeCount(position, 0), freeCount(position, 1));
+    }
+
+    bool hasFreeFrames(std::size_t position) {
+        return !m_mates[position]->is_used && freeCount(position, 0) + freeCount(position, 1) > 0;
+    }
+
+    FramePtr lowestFree(Path& path) {
+        while (!m_snap.isFree(*m_frames_on_paths[path.lowest])) ++path.lowest;
+        return m_frames_on_paths[path.lowest];
+    }
+
+    // A mate that becomes movable waits for the pass that reaches its position.
+    void frameFixed(const SnapFrame& frame) {
+        auto through = m_paths_through.find(&frame);
+        if (through == m_paths_through.end()) return;
+        for (std::uint32_t path : through->second) {
+            --m_paths[path].free_count;
+            const std::size_t position = path / 2;
+            if (!sideToMove(position)) continue;
+            if (position >= m_sweep) m_this_pass.push(position);
+            else m_next_pass.push_back(position);
+        }
+    }
+
+    Snap& m_snap;
+    std::vector<SnapMate*> m_mates;  // the mates that can place frames, in visiting order
+    std::vector<Path> m_paths;       // two per mate: 2 * position + side
+    std::vector<FramePtr> m_frames_on_paths;
+    std::unordered_map<const SnapFrame*, std::vector<std::uint32_t>> m_paths_through;
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> m_this_pass;
+    std::vector<std::size_t> m_next_pass;
+    std::size_t m_sweep = 0;         // the position the current pass has reached
+    std::size_t m_force_cursor = 0;  // mates before it have no free frames left
+};
+
+void Snap::runIndexed() { IndexedRun(*this).run(); }

@@ -1,0 +1,262 @@
+// The two roads of the snapper's main loop against each other on many random models (the
+// pass-by-pass road is the oracle), and the geometry of the result: after snapping, the two
+// connectors of every mate that placed a frame meet, also three levels deep in subsystems.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <regex>
+
+#include "Physics3D/Interactions/Cylindrical.h"
+#include "Physics3D/Interactions/Hinge.h"
+#include "Physics3D/Interactions/Prismatic.h"
+#include "Physics3D/Snap.h"
+#include "SnapModels.h"
+#include "kelvo.runtime/testing/LogCapture.h"
+
+namespace {
+
+using namespace Kelvo::Testing;
+
+constexpr std::uint64_t kSeed = 20240611;
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Both transforms hold the same parts with the same bits (or both lack them).
+::testing::AssertionResult sameTransform(const std::shared_ptr<Physics3D::Transform>& a,
+                                         const std::shared_ptr<Physics3D::Transform>& b) {
+    if (!a || !b) {
+        if (!a && !b) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "one transform is missing";
+    }
+    auto pa = a->position(), pb = b->position();
+    auto qa = a->rotation(), qb = b->rotation();
+    if (!pa != !pb || !qa != !qb) return ::testing::AssertionFailure() << "one part is missing";
+    if (pa && !(sameBits(pa->x(), pb->x()) && sameBits(pa->y(), pb->y()) && sameBits(pa->z(), pb->z())))
+        return ::testing::AssertionFailure() << "positions differ";
+    if (qa && !(sameBits(qa->x(), qb->x()) && sameBits(qa->y(), qb->y()) && sameBits(qa->z(), qb->z()) &&
+                sameBits(qa->w(), qb->w())))
+        return ::testing::AssertionFailure() << "rotations differ";
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> runAndTrace(const SnapModel& model, Snap::Road road) {
+    MessageCapture capture;
+    Snap().snap(model.root.get(), road);
+    std::vector<std::string> lines = capture.lines();
+    // The indexed road does not search, so it has no search lines.
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& line) { return line.rfind("Candidates for ", 0) == 0; }),
+                lines.end());
+    return lines;
+}
+
+std::size_t countStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(prefix, 0) == 0;
+    }));
+}
+
+struct Family {
+    std::string name;
+    std::function<SnapSpec(std::mt19937_64&)> make;
+};
+
+int between(std::mt19937_64& rng, int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+
+// Anchored or free, of 2 to 40 bodies.
+SnapSpec randomChain(MateOrder order, std::mt19937_64& rng) {
+    const int bodies = between(rng, 2, 40);
+    const bool anchored = between(rng, 0, 1) == 1;
+    return chainSpec(bodies, order, rng, anchored);
+}
+
+std::vector<Family> families() {
+    return {
+        {"forward chain", [](auto& rng) { return randomChain(MateOrder::Forward, rng); }},
+        {"reversed chain", [](auto& rng) { return randomChain(MateOrder::Reversed, rng); }},
+        {"shuffled chain", [](auto& rng) { return randomChain(MateOrder::Shuffled, rng); }},
+        {"free pairs", [](auto& rng) { return freePairsSpec(between(rng, 1, 15), rng); }},
+        {"star", [](auto& rng) { return starSpec(between(rng, 1, 20), rng); }},
+        {"tree", [](auto& rng) { return treeSpec(between(rng, 2, 40), rng); }},
+        {"nested", [](auto& rng) {
+             const int systems = between(rng, 1, 15), bodies = between(rng, 0, 4), branching = between(rng, 1, 3);
+             return nestedSpec(systems, bodies, branching, rng);
+         }},
+        {"random", [](auto& rng) { return randomSpec(between(rng, 2, 40), rng); }},
+    };
+}
+
+TEST(SnapRoads, TheIndexedRoadPlacesWhatThePassByPassRoadPlaces) {
+    constexpr int kModelsPerFamily = 40;
+    std::mt19937_64 rng(kSeed);
+    SnapModelFactory factory;
+    for (const Family& family : families()) {
+        std::size_t placements = 0, forcings = 0;
+        for (int i = 0; i < kModelsPerFamily; ++i) {
+            SCOPED_TRACE(family.name + " #" + std::to_string(i));
+            const SnapSpec spec = family.make(rng);
+            SnapModel oracle = factory.build(spec);
+            SnapModel indexed = factory.build(spec);
+            const std::vector<std::string> expected = runAndTrace(oracle, Snap::Road::PassByPass);
+            std::vector<std::string> actual = runAndTrace(indexed, Snap::Road::Indexed);
+
+            // The same placements and forcings in the same order, the model names aside.
+            const std::regex otherName(indexed.root->getName());
+            for (std::string& line : actual) line = std::regex_replace(line, otherName, oracle.root->getName());
+            ASSERT_EQ(actual, expected);
+            const auto oracleTransforms = oracle.transforms(), indexedTransforms = indexed.transforms();
+            for (std::size_t t = 0; t < oracleTransforms.size(); ++t)
+                ASSERT_TRUE(sameTransform(oracleTransforms[t], indexedTransforms[t])) << "transform " << t;
+            placements += countStartingWith(expected, "Constraining");
+            forcings += countStartingWith(expected, "Forcing");
+        }
+        // Every family exercises placements; all but anchored shapes also force.
+        EXPECT_GT(placements, 0u) << family.name;
+        if (family.name != "nested") {
+            EXPECT_GT(forcings, 0u) << family.name;
+        }
+    }
+}
+
+// ---- Geometry, computed here without the snapper's own composition ----
+
+struct World {
+    std::array<double, 3> p{0, 0, 0};
+    std::array<double, 4> q{0, 0, 0, 1};  // unit, x y z w
+};
+
+using V = std::array<double, 3>;
+V add(V a, V b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+V scale(V a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+double dot(V a, V b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+V cross(V a, V b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+V unit(V a) { return scale(a, 1 / std::sqrt(dot(a, a))); }
+double distance(V a, V b) { V d = add(a, scale(b, -1)); return std::sqrt(dot(d, d)); }
+
+V rotate(const std::array<double, 4>& q, V v) {
+    const V u{q[0], q[1], q[2]};
+    const V t = scale(cross(u, v), 2);
+    return add(add(v, scale(t, q[3])), cross(u, t));
+}
+
+// a then b applied to a vector: b ∘ a is the Hamilton product b·a.
+std::array<double, 4> product(const std::array<double, 4>& b, const std::array<double, 4>& a) {
+    const V bv{b[0], b[1], b[2]}, av{a[0], a[1], a[2]};
+    const V v = add(add(scale(av, b[3]), scale(bv, a[3])), cross(bv, av));
+    return {v[0], v[1], v[2], b[3] * a[3] - dot(bv, av)};
+}
+
+World local(const std::shared_ptr<Physics3D::Transform>& transform) {
+    World w;
+    if (!transform) return w;
+    if (auto p = transform->position()) w.p = {p->x(), p->y(), p->z()};
+    if (auto q = transform->rotation()) {
+        const double n = std::sqrt(q->x() * q->x() + q->y() * q->y() + q->z() * q->z() + q->w() * q->w());
+        w.q = {q->x() / n, q->y() / n, q->z() / n, q->w() / n};
+    }
+    return w;
+}
+
+World compose(const World& parent, const World& child) {
+    return World{add(parent.p, rotate(parent.q, child.p)), product(parent.q, child.q)};
+}
+
+// Placements in the top system's frame, from the spec's structure and the model's transforms.
+struct WorldPoses {
+    std::vector<World> systems, bodies;
+
+    WorldPoses(const SnapSpec& spec, const SnapModel& model) {
+        const auto transforms = model.transforms();
+        for (std::size_t k = 0; k < spec.systems.size(); ++k)
+            systems.push_back(k == 0 ? World{} : compose(systems[spec.systems[k].parent], local(transforms[k])));
+        for (std::size_t i = 0; i < spec.bodies.size(); ++i)
+            bodies.push_back(compose(systems[spec.bodies[i].system], local(transforms[spec.systems.size() + i])));
+    }
+
+    struct Connector {
+        V point, axis, normal;  // the normal made perpendicular to the axis
+    };
+    Connector connector(const SnapSpec::Connector& c) const {
+        const World& owner = c.on_body ? bodies[c.owner] : systems[c.owner];
+        const V axis = unit(c.main_axis);
+        const V normal = unit(add(c.normal, scale(axis, -dot(c.normal, axis))));
+        return {add(owner.p, rotate(owner.q, c.position)), rotate(owner.q, axis), rotate(owner.q, normal)};
+    }
+};
+
+// Where the moving connector must be relative to the fixed one: `offset` along the fixed axis,
+// the normal turned by `angle` about it (Rodrigues).
+void expectMeet(const WorldPoses::Connector& from, const WorldPoses::Connector& to, double angle, double offset,
+                bool twistMatters) {
+    constexpr double kTolerance = 1e-9;
+    EXPECT_LT(distance(from.point, add(to.point, scale(to.axis, offset))), kTolerance);
+    EXPECT_LT(distance(from.axis, to.axis), kTolerance);
+    if (!twistMatters) return;
+    const V turned = add(scale(to.normal, std::cos(angle)), scale(cross(to.axis, to.normal), std::sin(angle)));
+    EXPECT_LT(distance(from.normal, turned), kTolerance);
+}
+
+// A placement that a run traced: the mate and its connectors on the moving and the fixed side.
+struct Placement {
+    int mate, from, to;
+};
+
+std::vector<Placement> placementsTraced(const SnapSpec& spec, const SnapModel& model,
+                                        const std::vector<std::string>& lines) {
+    std::map<std::string, int> connectorByName;
+    for (std::size_t j = 0; j < model.connectors.size(); ++j)
+        connectorByName[model.connectors[j]->getName()] = static_cast<int>(j);
+    std::map<std::pair<int, int>, int> mateByConnectors;  // each mate has connectors of its own
+    for (std::size_t m = 0; m < spec.mates.size(); ++m) {
+        mateByConnectors[{spec.mates[m].connector0, spec.mates[m].connector1}] = static_cast<int>(m);
+        mateByConnectors[{spec.mates[m].connector1, spec.mates[m].connector0}] = static_cast<int>(m);
+    }
+    std::vector<Placement> placements;
+    const std::regex constraining("Constraining from (\\S+) to (\\S+) by .*");
+    for (const std::string& line : lines) {
+        std::smatch match;
+        if (!std::regex_match(line, match, constraining)) continue;
+        const int from = connectorByName.at(match[1]), to = connectorByName.at(match[2]);
+        placements.push_back({mateByConnectors.at({from, to}), from, to});
+    }
+    return placements;
+}
+
+TEST(SnapRoads, ConnectorsOfEveryPlacingMateMeetThreeLevelsDeep) {
+    std::mt19937_64 rng(kSeed + 1);
+    SnapModelFactory factory;
+    std::size_t checked = 0, acrossSubsystems = 0;
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE("model #" + std::to_string(i));
+        const SnapSpec spec = i % 4 == 0 ? nestedSpec(15, 2, 2, rng) : randomSpec(between(rng, 10, 40), rng);
+        auto systemOf = [&](int connector) {
+            const SnapSpec::Connector& c = spec.connectors[connector];
+            return c.on_body ? spec.bodies[c.owner].system : c.owner;
+        };
+        for (Snap::Road road : {Snap::Road::PassByPass, Snap::Road::Indexed}) {
+            SnapModel model = factory.build(spec);
+            const std::vector<std::string> lines = runAndTrace(model, road);
+            const WorldPoses world(spec, model);
+            for (const Placement& placement : placementsTraced(spec, model, lines)) {
+                const SnapSpec::Mate& mate = spec.mates[placement.mate];
+                const bool turns = mate.kind == MateKind::Hinge || mate.kind == MateKind::Cylindrical;
+                const bool slides = mate.kind == MateKind::Prismatic || mate.kind == MateKind::Cylindrical;
+                expectMeet(world.connector(spec.connectors[placement.from]),
+                           world.connector(spec.connectors[placement.to]), turns ? mate.angle : 0,
+                           slides ? mate.offset : 0, mate.kind != MateKind::Plain);
+                ++checked;
+                if (systemOf(placement.from) != systemOf(placement.to)) ++acrossSubsystems;
+            }
+        }
+    }
+    EXPECT_GT(checked, 500u);
+    EXPECT_GT(acrossSubsystems, 100u);  // where the order of composition matters
+}
+
+}  // namespace

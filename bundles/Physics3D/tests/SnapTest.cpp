@@ -1,0 +1,426 @@
+// The snapper on models built by the model evaluator: which frames stay, which move and how far,
+// forcing, the trace lines of a run, and models that lack parts or repeat them. Every test runs
+// on both roads of the main loop.
+
+#include "Physics3D/Snap.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Physics3D/Bodies/RigidBodyKinematics.h"
+#include "Physics3D/Interactions/Hinge.h"
+#include "PoseExpectations.h"
+#include "SnapModels.h"
+#include "kelvo.runtime/testing/LogCapture.h"
+
+namespace {
+
+using namespace Kelvo::Testing;
+using Kelvo::Core::Any;
+using ::testing::Contains;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+const double kHalfSqrt2 = std::sqrt(0.5);
+const double kPi = std::acos(-1.0);
+constexpr double kTolerance = 1e-12;
+const Vector kX{1, 0, 0}, kY{0, 1, 0}, kZ{0, 0, 1}, kOrigin{0, 0, 0};
+
+Pose at(double x, double y, double z) { return Pose{{x, y, z}, {0, 0, 0, 1}}; }
+
+class Snapping : public ::testing::TestWithParam<Snap::Road> {
+protected:
+    void snap(const SnapModel& model) { Snap().snap(model.root.get(), GetParam()); }
+
+    // The lines of a run; the indexed road writes all of them but the searches.
+    std::vector<std::string> trace(const SnapModel& model) {
+        MessageCapture capture;
+        snap(model);
+        return capture.lines();
+    }
+    std::vector<std::string> expectedLines(std::vector<std::string> lines) const {
+        if (GetParam() == Snap::Road::Indexed)
+            lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                       [](const std::string& line) { return line.rfind("Candidates for ", 0) == 0; }),
+                        lines.end());
+        return lines;
+    }
+
+    static std::shared_ptr<Physics3D::Transform> transformOf(const SnapModel& model, int body) {
+        return model.bodies[body]->kinematics()->local_transform();
+    }
+    // Where a body or system stands: empty parts read as the origin and the identity.
+    static void expectAt(const std::shared_ptr<Physics3D::Transform>& transform, std::array<double, 3> position,
+                         std::array<double, 4> rotation = {0, 0, 0, 1}) {
+        expectPose(AffineTransform(transform->position(), transform->rotation()), position, rotation, kTolerance);
+    }
+    static void expectUntouched(const std::shared_ptr<Physics3D::Transform>& transform) {
+        EXPECT_EQ(transform->position(), nullptr);
+        EXPECT_EQ(transform->rotation(), nullptr);
+    }
+
+    SnapModelFactory factory;
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, Snapping, ::testing::Values(Snap::Road::PassByPass, Snap::Road::Indexed),
+                         [](const auto& info) { return info.param == Snap::Road::Indexed ? "Indexed" : "PassByPass"; });
+
+// Two bodies in the top system, each with one connector, joined by a mate that lists `first`'s
+// connector first. A's connector is at (1, 0, 0), B's at its origin; both along +z, normal +x.
+struct Pair {
+    SnapSpec spec;
+    int a, b, connectorA, connectorB;
+};
+
+Pair pair(std::optional<Pose> poseA = std::nullopt) {
+    Pair p;
+    p.a = p.spec.addBody(0, poseA);
+    p.b = p.spec.addBody(0);
+    p.connectorA = p.spec.addConnector(true, p.a, kX, kZ, kX);
+    p.connectorB = p.spec.addConnector(true, p.b, kOrigin, kZ, kX);
+    return p;
+}
+
+TEST_P(Snapping, AModelWithoutMatesStaysAsItIs) {
+    SnapSpec spec;
+    spec.addBody(spec.addSystem(0), at(1, 2, 3));
+    spec.addBody(0);
+    SnapModel model = factory.build(spec);
+    const std::string name = model.root->getName();
+    EXPECT_THAT(trace(model), ElementsAreArray(std::vector<std::string>{"Snapping " + name + " 0 0 0",
+                                                                  "Collection counts: 0, 4, 0"}));
+    expectAt(transformOf(model, 0), {1, 2, 3});
+    expectUntouched(transformOf(model, 1));
+}
+
+TEST_P(Snapping, TwoFreeBodiesTheFirstSideIsForcedTheOtherPlaced) {
+    Pair p = pair();
+    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModel model = factory.build(p.spec);
+    const std::string m = model.root->getName();
+    EXPECT_THAT(trace(model), ElementsAreArray(expectedLines({
+                                  "Snapping " + m + " 0 0 0",
+                                  "Common ancestor of " + m + ".b0.kinematics and " + m + ".b1.kinematics is " + m,
+                                  "Collection counts: 1, 3, 0",
+                                  "Candidates for " + m + ".hinge0: 1 1",
+                                  "Forcing " + m + ".b0.kinematics",
+                                  "Candidates for " + m + ".hinge0: 0 1",
+                                  "Constraining from " + m + ".b1.c0 to " + m + ".b0.c0 by " + m +
+                                      ".b1.kinematics.local_transform",
+                                  "Updating transform of " + m + ".b1.kinematics: 1 0 0 0 0 0 1",
+                              })));
+    expectUntouched(transformOf(model, p.a));
+    expectAt(transformOf(model, p.b), {1, 0, 0});
+}
+
+TEST_P(Snapping, TheConnectorListedFirstDecidesWhichFreeBodyStays) {
+    Pair p = pair();
+    p.spec.addMate(MateKind::Hinge, 0, p.connectorB, p.connectorA);
+    SnapModel model = factory.build(p.spec);
+    snap(model);
+    expectUntouched(transformOf(model, p.b));
+    expectAt(transformOf(model, p.a), {-1, 0, 0});
+}
+
+TEST_P(Snapping, ABodyThatTheModelPlacedStaysAndItsPartnerIsPlacedAtOnce) {
+    Pair p = pair(at(5, 0, 0));
+    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModel model = factory.build(p.spec);
+    std::vector<std::string> lines = trace(model);
+    EXPECT_THAT(lines, Not(Contains(::testing::StartsWith("Forcing"))));
+    expectAt(transformOf(model, p.a), {5, 0, 0});
+    expectAt(transformOf(model, p.b), {6, 0, 0});
+}
+
+// Bodies A, B, C, free; mate 1 joins A and B, mate 2 joins B and C, each listing the first-named
+// body first. The first mate visited decides which body stays.
+TEST_P(Snapping, InAChainTheFirstMateVisitedDecidesWhichBodyStays) {
+    for (bool mate1First : {true, false}) {
+        SnapSpec spec;
+        const int a = spec.addBody(0), b = spec.addBody(0), c = spec.addBody(0);
+        const int aOut = spec.addConnector(true, a, kX, kZ, kX);
+        const int bIn = spec.addConnector(true, b, kOrigin, kZ, kX);
+        const int bOut = spec.addConnector(true, b, kX, kZ, kX);
+        const int cIn = spec.addConnector(true, c, kOrigin, kZ, kX);
+        spec.addMate(MateKind::Hinge, 0, mate1First ? aOut : bOut, mate1First ? bIn : cIn);
+        spec.addMate(MateKind::Hinge, 0, mate1First ? bOut : aOut, mate1First ? cIn : bIn);
+        SnapModel model = factory.build(spec);
+        snap(model);
+        const int stays = mate1First ? a : b;
+        expectUntouched(transformOf(model, stays));
+        expectAt(transformOf(model, a), {mate1First ? 0.0 : -1.0, 0, 0});
+        expectAt(transformOf(model, c), {mate1First ? 2.0 : 1.0, 0, 0});
+    }
+}
+
+TEST_P(Snapping, AConnectorOfTheTopSystemHoldsItsPartnerWithoutForcing) {
+    SnapSpec spec;
+    const int b = spec.addBody(0);
+    const int onTop = spec.addConnector(false, 0, kX, kZ, kX);
+    spec.addMate(MateKind::Hinge, 0, onTop, spec.addConnector(true, b, kOrigin, kZ, kX));
+    SnapModel model = factory.build(spec);
+    EXPECT_THAT(trace(model), Not(Contains(::testing::StartsWith("Forcing"))));
+    expectAt(transformOf(model, b), {1, 0, 0});
+}
+
+TEST_P(Snapping, AFreeBodyInAFreeSubsystemIsForcedThenTheSubsystemIsPlaced) {
+    SnapSpec spec;
+    const int a = spec.addBody(0, at(0, 0, 1));
+    const int sub = spec.addSystem(0);
+    const int b = spec.addBody(sub);
+    const int onB = spec.addConnector(true, b, kOrigin, kZ, kX);
+    spec.addMate(MateKind::Hinge, 0, onB, spec.addConnector(true, a, kX, kZ, kX));
+    SnapModel model = factory.build(spec);
+    const std::string m = model.root->getName();
+    std::vector<std::string> lines = trace(model);
+    EXPECT_THAT(lines, Contains("Forcing " + m + ".s1.b1.kinematics"));
+    if (GetParam() == Snap::Road::PassByPass) {
+        EXPECT_THAT(lines, Contains("Candidates for " + m + ".hinge0: 2 0"));
+    }
+    expectUntouched(transformOf(model, b));
+    expectAt(model.systems[sub]->local_transform(), {1, 0, 1});
+}
+
+TEST_P(Snapping, KinematicallyControlledBodiesNeverMove) {
+    Pair p = pair();
+    p.spec.systems[0].kinematically_controlled = {p.a};
+    const int sub = p.spec.addSystem(0);
+    p.spec.systems[sub].kinematically_controlled = {p.b};  // a list beneath the top counts too
+    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModel model = factory.build(p.spec);
+    snap(model);
+    expectUntouched(transformOf(model, p.a));
+    expectUntouched(transformOf(model, p.b));
+}
+
+TEST_P(Snapping, OnlyMatesWithTwoCompleteConnectorsTakePart) {
+    Pair p = pair(at(5, 0, 0));
+    const int spare = p.spec.addConnector(true, p.b, kY, kZ, kX);
+    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModel model = factory.build(p.spec);
+    auto connectors = [&](std::initializer_list<int> indices) {
+        std::vector<Any> values;
+        for (int i : indices) values.emplace_back(model.connectors[i]);
+        return Any(values);
+    };
+
+    // A third connector counts for acceptance only.
+    model.mates[0]->setDynamic("charges", connectors({p.connectorA, p.connectorB, spare}));
+    EXPECT_THAT(trace(model), Contains("Collection counts: 1, 3, 0"));
+    expectAt(transformOf(model, p.b), {6, 0, 0});
+
+    // A second connector without normal, or a single one, makes the mate unusable.
+    model.connectors[p.connectorB]->setDynamic("normal", Any(quat(0, 0, 0, 1)));  // not a vector: stored empty
+    EXPECT_THAT(trace(model), Contains("Collection counts: 0, 3, 0"));
+    model.mates[0]->setDynamic("charges", connectors({p.connectorA}));
+    EXPECT_THAT(trace(model), Contains("Collection counts: 0, 3, 0"));
+}
+
+TEST_P(Snapping, EachBodyGetsOneFrameAndOnlyThroughSingleObjectFields) {
+    SnapSpec spec;
+    const int listed = spec.addBody(0);
+    const int free = spec.addBody(0);
+    const int onListed = spec.addConnector(true, listed, kX, kZ, kX);
+    spec.addMate(MateKind::Hinge, 0, onListed, spec.addConnector(true, free, kOrigin, kZ, kX));
+    SnapModel model = factory.build(spec);
+    model.root->setDynamic("alias", Any(model.bodies[free]));
+    // The listed body's field now holds a number; a list keeps the body, and it takes no part.
+    model.root->setDynamic("b0", Any(0));
+    model.root->setDynamic("kinematically_controlled", Any(std::vector<Any>{Any(model.bodies[listed])}));
+
+    EXPECT_THAT(trace(model), Contains("Collection counts: 1, 2, 0"));
+    expectUntouched(transformOf(model, free));  // its mate has no frame on the other side
+}
+
+TEST_P(Snapping, OnlyTheTopSystemSnapsAndOnlyOnce) {
+    SnapSpec spec;
+    const int sub = spec.addSystem(0);
+    const int a = spec.addBody(sub, at(0, 0, 1));
+    const int b = spec.addBody(sub);
+    const int onA = spec.addConnector(true, a, kX, kZ, kX);
+    spec.addMate(MateKind::Hinge, sub, onA, spec.addConnector(true, b, kOrigin, kZ, kX));
+    SnapModel model = factory.build(spec);
+    model.systems[sub]->triggerOnInit();  // it has an owner
+    expectUntouched(transformOf(model, b));
+    model.root->triggerOnInit();
+    expectAt(transformOf(model, b), {1, 0, 1});
+}
+
+// ---- How a frame is placed: A is fixed at the identity, B free; B's connector moves ----
+
+struct PlacementCase {
+    std::string name;
+    MateKind kind;
+    double angle, offset;
+    Vector mainAxisB, normalB;
+    std::array<double, 3> position;
+    std::array<double, 4> rotation;
+};
+
+TEST_P(Snapping, TheMateKindDecidesWhereTheMovingConnectorLands) {
+    const double h = kHalfSqrt2;
+    const PlacementCase cases[] = {
+        {"hinge", MateKind::Hinge, 0, 0, kZ, kX, {1, 0, 0}, {0, 0, 0, 1}},
+        {"hinge at a quarter turn", MateKind::Hinge, kPi / 2, 0, kZ, kX, {1, 0, 0}, {0, 0, h, h}},
+        {"prismatic", MateKind::Prismatic, 0, 2, kZ, kX, {1, 0, 2}, {0, 0, 0, 1}},
+        {"prismatic backwards", MateKind::Prismatic, 0, -2, kZ, kX, {1, 0, -2}, {0, 0, 0, 1}},
+        {"cylindrical", MateKind::Cylindrical, kPi / 2, 2, kZ, kX, {1, 0, 2}, {0, 0, h, h}},
+        {"plain mate keeps the twist", MateKind::Plain, 0, 0, kZ, kY, {1, 0, 0}, {0, 0, 0, 1}},
+        {"hinge removes the twist", MateKind::Hinge, 0, 0, kZ, kY, {1, 0, 0}, {0, 0, -h, h}},
+        {"normal along the axis is dropped", MateKind::Hinge, 0, 0, kZ, {1, 0, 5}, {1, 0, 0}, {0, 0, 0, 1}},
+        {"opposite axes take a half turn", MateKind::Hinge, 0, 0, {0, 0, -1}, kX, {1, 0, 0}, {1, 0, 0, 0}},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnapSpec spec;
+        const int a = spec.addBody(0), b = spec.addBody(0);
+        spec.systems[0].kinematically_controlled = {a};
+        const int connectorA = spec.addConnector(true, a, kX, kZ, kX);
+        const int connectorB = spec.addConnector(true, b, kOrigin, c.mainAxisB, c.normalB);
+        spec.addMate(c.kind, 0, connectorB, connectorA, c.angle, c.offset);
+        SnapModel model = factory.build(spec);
+        const std::string m = model.root->getName();
+        EXPECT_THAT(trace(model), Contains("Constraining from " + m + ".b1.c0 to " + m + ".b0.c0 by " + m +
+                                           ".b1.kinematics.local_transform"));
+        expectAt(transformOf(model, b), c.position, c.rotation);
+    }
+}
+
+// ---- Models that lack parts, repeat them or loop ----
+
+TEST_P(Snapping, MatesAreVisitedInCollectionOrderAndARepeatedMateKeepsItsFirstPlace) {
+    // B, free, between A and C, which the model placed; the first mate visited places B.
+    for (bool towardsCFirst : {true, false}) {
+        SnapSpec spec;
+        const int a = spec.addBody(0, at(-10, 0, 0)), b = spec.addBody(0), c = spec.addBody(0, at(10, 0, 0));
+        const int toC = spec.addConnector(true, b, kOrigin, kZ, kX), toA = spec.addConnector(true, b, kOrigin, kZ, kX);
+        const int onA = spec.addConnector(true, a, kOrigin, kZ, kX), onC = spec.addConnector(true, c, kOrigin, kZ, kX);
+        spec.addMate(MateKind::Hinge, 0, towardsCFirst ? toC : toA, towardsCFirst ? onC : onA);
+        spec.addMate(MateKind::Hinge, 0, towardsCFirst ? toA : toC, towardsCFirst ? onA : onC);
+        SnapModel model = factory.build(spec);
+        model.root->setDynamic("again", Any(model.mates[0]));  // collected once more, last
+        snap(model);
+        expectAt(transformOf(model, b), {towardsCFirst ? 10.0 : -10.0, 0, 0});
+    }
+}
+
+TEST_P(Snapping, FramesWithoutTransformStandFixedAtTheIdentity) {
+    // A body without kinematics, or whose kinematics has no transform: its partner meets it there.
+    for (bool withKinematics : {false, true}) {
+        Pair p = pair();
+        p.spec.bodies[p.a].has_kinematics = withKinematics;
+        p.spec.addMate(MateKind::Hinge, 0, p.connectorB, p.connectorA);
+        SnapModel model = factory.build(p.spec);
+        if (withKinematics) model.bodies[p.a]->kinematics()->setDynamic("local_transform", Any(vec(0, 0, 0)));
+        snap(model);
+        expectAt(transformOf(model, p.b), {1, 0, 0});
+    }
+
+    // A subsystem without transform: the free body inside it is placed, the subsystem is not.
+    SnapSpec spec;
+    const int sub = spec.addSystem(0);
+    spec.systems[sub].has_transform = false;
+    const int a = spec.addBody(0, at(0, 0, 7));
+    const int b = spec.addBody(sub);
+    const int onB = spec.addConnector(true, b, kOrigin, kZ, kX);
+    spec.addMate(MateKind::Hinge, 0, onB, spec.addConnector(true, a, kX, kZ, kX));
+    SnapModel model = factory.build(spec);
+    snap(model);
+    EXPECT_EQ(model.systems[sub]->local_transform(), nullptr);
+    expectAt(transformOf(model, b), {1, 0, 7});
+}
+
+TEST_P(Snapping, AMateWithoutCommonAncestorIsSkipped) {
+    SnapSpec spec;
+    const int sub = spec.addSystem(0);
+    const int x = spec.addBody(sub);
+    const int c = spec.addBody(0);
+    const int onC = spec.addConnector(true, c, kOrigin, kZ, kX);
+    spec.addMate(MateKind::Hinge, 0, onC, spec.addConnector(true, x, kX, kZ, kX));
+    SnapModel model = factory.build(spec);
+    // X stays collected through another field, but the system that owns it is no longer
+    // collected: X's frame heads a tree of its own.
+    std::shared_ptr<Physics3D::System> uncollected = model.systems[sub];
+    model.root->setDynamic("x", Any(model.bodies[x]));
+    model.root->setDynamic("s1", Any(0));
+    const std::string m = model.root->getName();
+    EXPECT_THAT(trace(model),
+                Contains("Common ancestor of " + m + ".b1.kinematics and " + m + ".s1.b0.kinematics is <none>"));
+    expectUntouched(transformOf(model, c));
+    expectUntouched(transformOf(model, x));
+}
+
+TEST_P(Snapping, EverySystemIsCollectedOnceAndCyclesEnd) {
+    // Twenty nested systems, each also held by a second field of its parent.
+    SnapSpec spec;
+    for (int k = 1; k <= 20; ++k) spec.addSystem(k - 1);
+    SnapModel model = factory.build(spec);
+    for (int k = 1; k <= 20; ++k) model.systems[k - 1]->setDynamic("twin", Any(model.systems[k]));
+    model.systems[20]->setDynamic("back", Any(model.root));
+    EXPECT_THAT(trace(model), Contains("Collection counts: 0, 21, 0"));
+    model.systems[20]->setDynamic("back", Any(0));  // let the graph go
+}
+
+TEST_P(Snapping, MissingNamesAndOwnersPrintAsNone) {
+    // Made without the evaluator: nothing has a name or an owner.
+    auto system = std::make_shared<Physics3D::System>();
+    auto hinge = std::make_shared<Physics3D::Interactions::Hinge>();
+    std::vector<Any> connectors;
+    for (int i = 0; i < 2; ++i) {
+        auto connector = std::make_shared<Physics3D::Charges::MateConnector>();
+        for (const char* key : {"position", "main_axis", "normal"}) connector->setDynamic(key, Any(vec(1, 0, 0)));
+        connectors.emplace_back(connector);
+    }
+    hinge->setDynamic("charges", Any(connectors));
+    system->setDynamic("hinge", Any(hinge));
+    {
+        MessageCapture capture;
+        Snap().snap(system.get(), GetParam());
+        EXPECT_THAT(capture.lines(), ElementsAreArray({"Snapping <none> 0 0 0",
+                                                       "Common ancestor of <none> and <none> is <none>",
+                                                       "Collection counts: 1, 1, 0"}));
+    }
+
+    // A body whose transform lost its owner: the kinematics that held it was replaced.
+    Pair p = pair(at(5, 0, 0));
+    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModel model = factory.build(p.spec);
+    auto kinematics = std::make_shared<Physics3D::Bodies::RigidBodyKinematics>();
+    kinematics->setDynamic("local_transform", Any(transformOf(model, p.b)));
+    model.bodies[p.b]->setDynamic("kinematics", Any(kinematics));
+    EXPECT_THAT(trace(model), Contains("Updating transform of <none>: 6 0 0 0 0 0 1"));
+}
+
+TEST(Snap, AtTraceLevelTheTopSystemTracesEverySearch) {
+    Pair p = pair();
+    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModelFactory factory;
+    SnapModel model = factory.build(p.spec);
+    MessageCapture capture;
+    model.root->triggerOnInit();
+    EXPECT_THAT(capture.lines(), Contains("Candidates for " + model.root->getName() + ".hinge0: 0 1"));
+}
+
+TEST(Snap, ForceFixesTheHighestFreeFrameBelowTheTop) {
+    SnapSpec spec;
+    const int outer = spec.addSystem(0), inner = spec.addSystem(outer);
+    const int x = spec.addBody(inner);
+    const int onX = spec.addConnector(true, x, kOrigin, kZ, kX);
+    spec.addMate(MateKind::Hinge, 0, onX, spec.addConnector(false, 0, kX, kZ, kX));
+    SnapModelFactory factory;
+    SnapModel model = factory.build(spec);
+    Snap snapper;
+    snapper.prepare(model.root.get());
+    const auto connector = model.connectors[onX];
+    EXPECT_EQ(snapper.force(connector), snapper.frameOf(model.systems[outer].get()));
+    EXPECT_EQ(snapper.force(connector), snapper.frameOf(model.systems[inner].get()));
+    EXPECT_EQ(snapper.force(connector), snapper.frameOf(model.bodies[x].get()));
+    EXPECT_EQ(snapper.force(connector), nullptr);
+    EXPECT_FALSE(snapper.isFree(*snapper.frameOf(model.bodies[x].get())));
+}
+
+}  // namespace

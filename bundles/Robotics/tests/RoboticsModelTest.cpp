@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "Math/Operators.h"
+#include "Math/Quat.h"
 #include "Math/Vec3.h"
 #include "Physics/Signals/Input.h"
 #include "Physics/Signals/RealInputSignal.h"
@@ -54,6 +58,38 @@ protected:
     Model model{b};
     std::shared_ptr<Kelvo::ErrorReporter> errors = std::make_shared<Kelvo::ErrorReporter>();
 };
+
+// A connector's point, unit main axis and unit normal (made perpendicular to the axis) in the
+// arm's frame: through the placement of the link that owns it, or as given on the arm itself.
+struct ConnectorInArm {
+    std::shared_ptr<Math::Vec3> point, axis, normal;
+};
+
+ConnectorInArm inArmFrame(const Physics3D::Charges::MateConnector& connector) {
+    auto position = Math::Vec3::fromXYZ(0, 0, 0);
+    auto rotation = Math::Quat::fromXYZW(0, 0, 0, 1);
+    if (auto link = std::dynamic_pointer_cast<RigidLink>(connector.getOwner())) {
+        auto placement = link->kinematics()->local_transform();
+        if (placement->position()) position = placement->position();
+        if (placement->rotation()) rotation = Math::Quat::normal(placement->rotation());
+    }
+    auto axis = rotation->rotate(connector.main_axis())->normal();
+    auto normal = rotation->rotate(connector.normal());
+    normal = (normal - axis * (normal * axis))->normal();
+    return {rotation->rotate(connector.position()) + position, axis, normal};
+}
+
+void expectNear(const Math::Vec3& actual, const Math::Vec3& expected, double tolerance) {
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+    EXPECT_NEAR(actual.z(), expected.z(), tolerance);
+}
+
+// The angle that turns `from` onto `to` about the unit axis, right-hand rule, in (-pi, pi].
+double signedAngle(const std::shared_ptr<Math::Vec3>& from, const std::shared_ptr<Math::Vec3>& to,
+                   const std::shared_ptr<Math::Vec3>& axis) {
+    return std::atan2(from->cross(to) * axis, from * to);
+}
 
 // A model that extends the manipulator is built by the manipulator's factory.
 TEST_F(ManipulatorModel, EvaluatesIntoANamedManipulatorWithoutErrors) {
@@ -173,6 +209,30 @@ TEST_F(ManipulatorModel, InitialisesLinksAndJointsBeforeItself) {
     arm->triggerOnInit();
     EXPECT_THAT(log, ElementsAre("watcher", "watcher init"));
     for (const auto& link : links(*arm)) ASSERT_NE(link->kinematics()->local_transform(), nullptr);
+}
+
+// Initialising the top-level manipulator snaps its links into a chain: each hinge's connectors
+// share a point and a main axis, and the moving link's normal is turned from the fixed one by the
+// hinge's initial angle. The base belongs to the arm, whose frame stays where it is, so link 1 is
+// placed first and each later link on the one before it.
+TEST_F(ManipulatorModel, InitialisingSnapsEveryHingesConnectorsTogetherAtItsInitialAngle) {
+    auto arm = evaluate();
+    ASSERT_NE(arm, nullptr);
+    arm->triggerOnInit();
+
+    constexpr double tolerance = 1e-12;
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE("joint " + std::to_string(i + 1));
+        const auto charges = joints(*arm)[i]->mate()->charges();
+        ASSERT_EQ(charges.size(), 2u);
+        const ConnectorInArm fixed = inArmFrame(*charges[0]);
+        const ConnectorInArm moving = inArmFrame(*charges[1]);
+        expectNear(*moving.point, *fixed.point, tolerance);
+        expectNear(*moving.axis, *fixed.axis, tolerance);
+        EXPECT_NEAR(signedAngle(fixed.normal, moving.normal, fixed.axis), Model::kInitialAngles[i], tolerance);
+    }
+    // The chain starts at the arm's own connector, which did not move.
+    expectNear(*inArmFrame(*arm->link1()->start()).point, *Math::Vec3::fromXYZ(0, 0, 0), tolerance);
 }
 
 }  // namespace

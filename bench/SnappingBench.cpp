@@ -36,15 +36,15 @@ using namespace Kelvo::Testing;
 
 struct Shape {
     const char* name;
-    std::function<SnapSpec(int bodies, std::mt19937_64& rng)> make;
+    std::function<SnapLayout(int bodies, std::mt19937_64& rng)> make;
 };
 
 const Shape kShapes[] = {
-    {"chain", [](int n, auto& rng) { return chainSpec(n, MateOrder::Forward, rng); }},
-    {"reversed_chain", [](int n, auto& rng) { return chainSpec(n, MateOrder::Reversed, rng); }},
-    {"shuffled_chain", [](int n, auto& rng) { return chainSpec(n, MateOrder::Shuffled, rng); }},
-    {"free_pairs", [](int n, auto& rng) { return freePairsSpec(n / 2, rng); }},
-    {"nested", [](int n, auto& rng) { return nestedSpec(n / 10, 10, 10, rng); }},
+    {"chain", [](int n, auto& rng) { return chainLayout(n, MateOrder::Forward, rng); }},
+    {"reversed_chain", [](int n, auto& rng) { return chainLayout(n, MateOrder::Reversed, rng); }},
+    {"shuffled_chain", [](int n, auto& rng) { return chainLayout(n, MateOrder::Shuffled, rng); }},
+    {"free_pairs", [](int n, auto& rng) { return freePairsLayout(n / 2, rng); }},
+    {"nested", [](int n, auto& rng) { return nestedLayout(n / 10, 10, 10, rng); }},
 };
 
 // A model built once per shape and size, with the placements it starts from. Every free frame
@@ -54,13 +54,13 @@ class PreparedModel {
 public:
     PreparedModel(const Shape& shape, int bodies) {
         std::mt19937_64 rng(7);
-        SnapSpec spec = shape.make(bodies, rng);
+        SnapLayout layout = shape.make(bodies, rng);
         const Pose identity{{0, 0, 0}, {0, 0, 0, 1}};
-        for (auto& system : spec.systems)
+        for (auto& system : layout.systems)
             if (!system.pose) system.pose = identity;
-        for (auto& body : spec.bodies)
+        for (auto& body : layout.bodies)
             if (!body.pose) body.pose = identity;
-        m_model = m_factory.build(spec);
+        m_model = m_factory.build(layout);
         for (const auto& transform : m_model.transforms())
             m_start.push_back({transform, transform->position(), transform->rotation()});
     }

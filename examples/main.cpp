@@ -1,97 +1,94 @@
-// The host program: plays the front end (builds a model's declaration tree and its sorted
-// assignments), creates the evaluator context, registers the bundles, evaluates the model,
-// initialises the object graph and prints it, then the error records.
+// The host program, along the road of a robot model: the front end declares a six-axis
+// manipulator; the host creates the evaluator context, registers the bundles, evaluates the
+// model and initialises it (the manipulator, a top-level system, snaps its links so that the two
+// connectors of every hinge meet); then it reads where the links are and routes commanded joint
+// angles to the joints' inputs.
 
+#include <cstdio>
 #include <iostream>
-#include <set>
 
+#include "SixAxisManipulatorModel.h"
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/Evaluator.h"
-#include "kelvo.eval/testing/ModelBuilder.h"
 #include "kelvo.runtime/Object.h"
 
-extern "C" void Sample_register_factories(void* context);
+extern "C" {
+void Math_register_factories(void* context);
+void Physics_register_factories(void* context);
+void Physics1D_register_factories(void* context);
+void Physics3D_register_factories(void* context);
+void DriveTrain_register_factories(void* context);
+void Robotics_register_factories(void* context);
+}
 
 namespace {
 
 using Kelvo::Core::Any;
 using Kelvo::Core::ObjectPtr;
 
-std::string describe(const ObjectPtr& object) {
-    const std::string name = object->getName().empty() ? "<unnamed>" : object->getName();
-    return name + " (" + object->getTypeList().back() + ")";
+ObjectPtr field(const ObjectPtr& object, const char* key) {
+    Any value = object ? object->getDynamic(key) : Any();
+    return value.isObject() ? value.asObject() : nullptr;
 }
 
-// Prints an object with its fields, then the objects it owns, each once.
-void printGraph(const ObjectPtr& object, const std::string& indent, std::set<const Kelvo::Core::Object*>& printed) {
-    if (!printed.insert(object.get()).second) return;
-    ObjectPtr owner = object->getOwner();
-    std::cout << indent << describe(object) << ", owner " << (owner ? owner->getName() : "none") << '\n';
-    Kelvo::Core::EntryList entries;
-    object->extractEntriesTo(entries);
-    for (const auto& [key, value] : entries) {
-        std::cout << indent << "  " << key << " = ";
-        if (value.isObject()) std::cout << describe(value.asObject());
-        else std::cout << value;
-        std::cout << '\n';
-    }
-    for (const auto& [key, value] : entries)
-        if (value.isObject() && value.asObject()->getOwner() == object) printGraph(value.asObject(), indent + "  ", printed);
+double component(const ObjectPtr& object, const char* key) {
+    Any value = object ? object->getDynamic(key) : Any();
+    return value.isUndefined() ? 0.0 : value.asReal();
 }
 
-// Demo::Crane extends Sample::Node (so the Node factory builds it):
-//   tip    = Sample.Point.make(1, 2)
-//   boom   : Demo::Boom                       (declared without value: a new instance)
-//   boom.reach = tip.norm() * 2
-//   boom.end   = tip + Sample.Point.make(0.5, 0.5)
-//   weight = boom.reach / 0                    (an error: division by zero)
-Kelvo::ModelDeclPtr buildCrane(Kelvo::Testing::ModelBuilder& b) {
-    auto point = b.model("Sample::Point");
-    auto node = b.model("Sample::Node");
-    auto make = b.staticMethod(point, "make", point);
-    auto norm = b.method(point, "norm", b.realType());
-    auto plus = b.overload("Sample", "+", {point, point}, point);
-    auto tip = b.variable(node, "tip", point);
-    auto weight = b.variable(node, "weight", b.realType());
-
-    auto boomModel = b.model("Demo::Boom");
-    auto reach = b.variable(boomModel, "reach", b.realType());
-    auto end = b.variable(boomModel, "end", point);
-
-    auto crane = b.model("Demo::Crane", node);
-    auto boom = b.variable(crane, "boom", boomModel);
-    b.assign(crane, {tip}, b.call(make, {b.real(1), b.real(2)}));
-    b.assign(crane, {boom}, nullptr);
-    b.assign(crane, {boom, reach}, b.binary(b.call(norm, {}, b.ref(tip)), "*", b.integer(2), b.realType()));
-    b.assign(crane, {boom, end}, b.binary(b.ref(tip), "+", b.call(make, {b.real(0.5), b.real(0.5)}), nullptr, plus));
-    b.assign(crane, {weight}, b.binary(b.member(b.ref(boom), reach), "/", b.integer(0), b.realType()));
-    return crane;
+// A link's placement in the manipulator: its kinematics' local transform, read by name.
+void printLink(const ObjectPtr& link) {
+    ObjectPtr transform = field(field(link, "kinematics"), "local_transform");
+    ObjectPtr p = field(transform, "position");
+    ObjectPtr q = field(transform, "rotation");
+    std::printf("  %-11s position (%8.4f %8.4f %8.4f)  rotation (%7.4f %7.4f %7.4f %7.4f)\n",
+                link->getName().c_str(), component(p, "x"), component(p, "y"), component(p, "z"), component(q, "x"),
+                component(q, "y"), component(q, "z"), q ? component(q, "w") : 1.0);
 }
 
 }  // namespace
 
 int main() {
+    // (2) The front end declares the manipulator and computes its sorted assignments.
+    Kelvo::Testing::ModelBuilder builder("arm.kv");
+    Kelvo::Testing::SixAxisManipulatorModel model(builder);
+
+    // (3) The host creates the context and registers the bundles.
     auto context = std::make_shared<Kelvo::Core::EvaluatorContext>();
     auto errors = std::make_shared<Kelvo::ErrorReporter>();
-    Sample_register_factories(context.get());
+    for (auto registerBundle : {Math_register_factories, Physics_register_factories, Physics1D_register_factories,
+                                Physics3D_register_factories, DriveTrain_register_factories,
+                                Robotics_register_factories})
+        registerBundle(context.get());
 
-    Kelvo::Testing::ModelBuilder builder("crane.kv");
-    Kelvo::ModelDeclPtr crane = buildCrane(builder);
-
+    // (4) Evaluation builds the named, owned object graph.
     Kelvo::Core::Evaluator evaluator(context, errors);
-    ObjectPtr root = evaluator.evalModel(crane);
-    if (!root) {
+    ObjectPtr arm = evaluator.evalModel(model.arm);
+    if (!arm) {
         std::cerr << "the model could not be evaluated\n";
         return 1;
     }
-    root->triggerOnInit();
 
-    std::set<const Kelvo::Core::Object*> printed;
-    printGraph(root, "", printed);
+    // (5) Initialisation: links, connectors and joints first, then the manipulator snaps.
+    arm->triggerOnInit();
 
-    std::cout << "\nerror records: " << errors->getErrorCount() << '\n';
-    for (const auto& error : *errors)
-        std::cout << "  code " << error->getErrorCode() << " at " << error->getSourceId() << ':' << error->getLine()
-                  << ':' << error->getColumn() << '\n';
-    return 0;
+    // (6) Where the links are, read through the dynamic getter.
+    std::cout << arm->getName() << " (" << arm->getTypeList().back() << "), links after snapping:\n";
+    for (const char* key : {"link1", "link2", "link3", "link4", "link5", "link6"}) printLink(field(arm, key));
+
+    // Commanded joint angles, as a robot input signal, become one real input signal per target.
+    ObjectPtr input = field(arm, "input");
+    Any command = context->callStaticMethod(
+        "Robotics::Signals::RobotInputSignal::create",
+        {Any(std::vector<Any>{0.3, -0.7}), Any(std::vector<Any>{}), Any(std::vector<Any>{}), Any(input)});
+    Any routed = input->callDynamic("process", {command});
+    std::cout << "commanded angles routed to " << routed.asArray().size() << " joint inputs:\n";
+    for (const Any& signal : routed.asArray()) {
+        ObjectPtr target = field(signal.asObject(), "target");
+        std::cout << "  " << (target ? target->getName() : "<none>") << " <- " << signal.asObject()->getDynamic("value")
+                  << '\n';
+    }
+
+    std::cout << "error records: " << errors->getErrorCount() << '\n';
+    return errors->getErrorCount() == 0 ? 0 : 1;
 }

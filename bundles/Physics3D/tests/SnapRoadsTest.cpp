@@ -64,16 +64,16 @@ std::size_t countStartingWith(const std::vector<std::string>& lines, const std::
 
 struct Family {
     std::string name;
-    std::function<SnapSpec(std::mt19937_64&)> make;
+    std::function<SnapLayout(std::mt19937_64&)> make;
 };
 
 int between(std::mt19937_64& rng, int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
 
 // Anchored or free, of 2 to 40 bodies.
-SnapSpec randomChain(MateOrder order, std::mt19937_64& rng) {
+SnapLayout randomChain(MateOrder order, std::mt19937_64& rng) {
     const int bodies = between(rng, 2, 40);
     const bool anchored = between(rng, 0, 1) == 1;
-    return chainSpec(bodies, order, rng, anchored);
+    return chainLayout(bodies, order, rng, anchored);
 }
 
 std::vector<Family> families() {
@@ -81,14 +81,14 @@ std::vector<Family> families() {
         {"forward chain", [](auto& rng) { return randomChain(MateOrder::Forward, rng); }},
         {"reversed chain", [](auto& rng) { return randomChain(MateOrder::Reversed, rng); }},
         {"shuffled chain", [](auto& rng) { return randomChain(MateOrder::Shuffled, rng); }},
-        {"free pairs", [](auto& rng) { return freePairsSpec(between(rng, 1, 15), rng); }},
-        {"star", [](auto& rng) { return starSpec(between(rng, 1, 20), rng); }},
-        {"tree", [](auto& rng) { return treeSpec(between(rng, 2, 40), rng); }},
+        {"free pairs", [](auto& rng) { return freePairsLayout(between(rng, 1, 15), rng); }},
+        {"star", [](auto& rng) { return starLayout(between(rng, 1, 20), rng); }},
+        {"tree", [](auto& rng) { return treeLayout(between(rng, 2, 40), rng); }},
         {"nested", [](auto& rng) {
              const int systems = between(rng, 1, 15), bodies = between(rng, 0, 4), branching = between(rng, 1, 3);
-             return nestedSpec(systems, bodies, branching, rng);
+             return nestedLayout(systems, bodies, branching, rng);
          }},
-        {"random", [](auto& rng) { return randomSpec(between(rng, 2, 40), rng); }},
+        {"random", [](auto& rng) { return randomLayout(between(rng, 2, 40), rng); }},
     };
 }
 
@@ -100,9 +100,9 @@ TEST(SnapRoads, TheIndexedRoadPlacesWhatThePassByPassRoadPlaces) {
         std::size_t placements = 0, forcings = 0;
         for (int i = 0; i < kModelsPerFamily; ++i) {
             SCOPED_TRACE(family.name + " #" + std::to_string(i));
-            const SnapSpec spec = family.make(rng);
-            SnapModel oracle = factory.build(spec);
-            SnapModel indexed = factory.build(spec);
+            const SnapLayout layout = family.make(rng);
+            SnapModel oracle = factory.build(layout);
+            SnapModel indexed = factory.build(layout);
             const std::vector<std::string> expected = runAndTrace(oracle, Snap::Road::PassByPass);
             std::vector<std::string> actual = runAndTrace(indexed, Snap::Road::Indexed);
 
@@ -167,22 +167,22 @@ World compose(const World& parent, const World& child) {
     return World{add(parent.p, rotate(parent.q, child.p)), product(parent.q, child.q)};
 }
 
-// Placements in the top system's frame, from the spec's structure and the model's transforms.
+// Placements in the top system's frame, from the layout's structure and the model's transforms.
 struct WorldPoses {
     std::vector<World> systems, bodies;
 
-    WorldPoses(const SnapSpec& spec, const SnapModel& model) {
+    WorldPoses(const SnapLayout& layout, const SnapModel& model) {
         const auto transforms = model.transforms();
-        for (std::size_t k = 0; k < spec.systems.size(); ++k)
-            systems.push_back(k == 0 ? World{} : compose(systems[spec.systems[k].parent], local(transforms[k])));
-        for (std::size_t i = 0; i < spec.bodies.size(); ++i)
-            bodies.push_back(compose(systems[spec.bodies[i].system], local(transforms[spec.systems.size() + i])));
+        for (std::size_t k = 0; k < layout.systems.size(); ++k)
+            systems.push_back(k == 0 ? World{} : compose(systems[layout.systems[k].parent], local(transforms[k])));
+        for (std::size_t i = 0; i < layout.bodies.size(); ++i)
+            bodies.push_back(compose(systems[layout.bodies[i].system], local(transforms[layout.systems.size() + i])));
     }
 
     struct Connector {
         V point, axis, normal;  // the normal made perpendicular to the axis
     };
-    Connector connector(const SnapSpec::Connector& c) const {
+    Connector connector(const SnapLayout::Connector& c) const {
         const World& owner = c.on_body ? bodies[c.owner] : systems[c.owner];
         const V axis = unit(c.main_axis);
         const V normal = unit(add(c.normal, scale(axis, -dot(c.normal, axis))));
@@ -207,15 +207,15 @@ struct Placement {
     int mate, from, to;
 };
 
-std::vector<Placement> placementsTraced(const SnapSpec& spec, const SnapModel& model,
+std::vector<Placement> placementsTraced(const SnapLayout& layout, const SnapModel& model,
                                         const std::vector<std::string>& lines) {
     std::map<std::string, int> connectorByName;
     for (std::size_t j = 0; j < model.connectors.size(); ++j)
         connectorByName[model.connectors[j]->getName()] = static_cast<int>(j);
     std::map<std::pair<int, int>, int> mateByConnectors;  // each mate has connectors of its own
-    for (std::size_t m = 0; m < spec.mates.size(); ++m) {
-        mateByConnectors[{spec.mates[m].connector0, spec.mates[m].connector1}] = static_cast<int>(m);
-        mateByConnectors[{spec.mates[m].connector1, spec.mates[m].connector0}] = static_cast<int>(m);
+    for (std::size_t m = 0; m < layout.mates.size(); ++m) {
+        mateByConnectors[{layout.mates[m].connector0, layout.mates[m].connector1}] = static_cast<int>(m);
+        mateByConnectors[{layout.mates[m].connector1, layout.mates[m].connector0}] = static_cast<int>(m);
     }
     std::vector<Placement> placements;
     const std::regex constraining("Constraining from (\\S+) to (\\S+) by .*");
@@ -234,21 +234,21 @@ TEST(SnapRoads, ConnectorsOfEveryPlacingMateMeetThreeLevelsDeep) {
     std::size_t checked = 0, acrossSubsystems = 0;
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE("model #" + std::to_string(i));
-        const SnapSpec spec = i % 4 == 0 ? nestedSpec(15, 2, 2, rng) : randomSpec(between(rng, 10, 40), rng);
+        const SnapLayout layout = i % 4 == 0 ? nestedLayout(15, 2, 2, rng) : randomLayout(between(rng, 10, 40), rng);
         auto systemOf = [&](int connector) {
-            const SnapSpec::Connector& c = spec.connectors[connector];
-            return c.on_body ? spec.bodies[c.owner].system : c.owner;
+            const SnapLayout::Connector& c = layout.connectors[connector];
+            return c.on_body ? layout.bodies[c.owner].system : c.owner;
         };
         for (Snap::Road road : {Snap::Road::PassByPass, Snap::Road::Indexed}) {
-            SnapModel model = factory.build(spec);
+            SnapModel model = factory.build(layout);
             const std::vector<std::string> lines = runAndTrace(model, road);
-            const WorldPoses world(spec, model);
-            for (const Placement& placement : placementsTraced(spec, model, lines)) {
-                const SnapSpec::Mate& mate = spec.mates[placement.mate];
+            const WorldPoses world(layout, model);
+            for (const Placement& placement : placementsTraced(layout, model, lines)) {
+                const SnapLayout::Mate& mate = layout.mates[placement.mate];
                 const bool turns = mate.kind == MateKind::Hinge || mate.kind == MateKind::Cylindrical;
                 const bool slides = mate.kind == MateKind::Prismatic || mate.kind == MateKind::Cylindrical;
-                expectMeet(world.connector(spec.connectors[placement.from]),
-                           world.connector(spec.connectors[placement.to]), turns ? mate.angle : 0,
+                expectMeet(world.connector(layout.connectors[placement.from]),
+                           world.connector(layout.connectors[placement.to]), turns ? mate.angle : 0,
                            slides ? mate.offset : 0, mate.kind != MateKind::Plain);
                 ++checked;
                 if (systemOf(placement.from) != systemOf(placement.to)) ++acrossSubsystems;

@@ -72,24 +72,24 @@ INSTANTIATE_TEST_SUITE_P(Roads, Snapping, ::testing::Values(Snap::Road::PassByPa
 // Two bodies in the top system, each with one connector, joined by a mate that lists `first`'s
 // connector first. A's connector is at (1, 0, 0), B's at its origin; both along +z, normal +x.
 struct Pair {
-    SnapSpec spec;
+    SnapLayout layout;
     int a, b, connectorA, connectorB;
 };
 
 Pair pair(std::optional<Pose> poseA = std::nullopt) {
     Pair p;
-    p.a = p.spec.addBody(0, poseA);
-    p.b = p.spec.addBody(0);
-    p.connectorA = p.spec.addConnector(true, p.a, kX, kZ, kX);
-    p.connectorB = p.spec.addConnector(true, p.b, kOrigin, kZ, kX);
+    p.a = p.layout.addBody(0, poseA);
+    p.b = p.layout.addBody(0);
+    p.connectorA = p.layout.addConnector(true, p.a, kX, kZ, kX);
+    p.connectorB = p.layout.addConnector(true, p.b, kOrigin, kZ, kX);
     return p;
 }
 
 TEST_P(Snapping, AModelWithoutMatesStaysAsItIs) {
-    SnapSpec spec;
-    spec.addBody(spec.addSystem(0), at(1, 2, 3));
-    spec.addBody(0);
-    SnapModel model = factory.build(spec);
+    SnapLayout layout;
+    layout.addBody(layout.addSystem(0), at(1, 2, 3));
+    layout.addBody(0);
+    SnapModel model = factory.build(layout);
     const std::string name = model.root->getName();
     EXPECT_THAT(trace(model), ElementsAreArray(std::vector<std::string>{"Snapping " + name + " 0 0 0",
                                                                   "Collection counts: 0, 4, 0"}));
@@ -99,8 +99,8 @@ TEST_P(Snapping, AModelWithoutMatesStaysAsItIs) {
 
 TEST_P(Snapping, TwoFreeBodiesTheFirstSideIsForcedTheOtherPlaced) {
     Pair p = pair();
-    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
-    SnapModel model = factory.build(p.spec);
+    p.layout.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModel model = factory.build(p.layout);
     const std::string m = model.root->getName();
     EXPECT_THAT(trace(model), ElementsAreArray(expectedLines({
                                   "Snapping " + m + " 0 0 0",
@@ -119,8 +119,8 @@ TEST_P(Snapping, TwoFreeBodiesTheFirstSideIsForcedTheOtherPlaced) {
 
 TEST_P(Snapping, TheConnectorListedFirstDecidesWhichFreeBodyStays) {
     Pair p = pair();
-    p.spec.addMate(MateKind::Hinge, 0, p.connectorB, p.connectorA);
-    SnapModel model = factory.build(p.spec);
+    p.layout.addMate(MateKind::Hinge, 0, p.connectorB, p.connectorA);
+    SnapModel model = factory.build(p.layout);
     snap(model);
     expectUntouched(transformOf(model, p.b));
     expectAt(transformOf(model, p.a), {-1, 0, 0});
@@ -128,8 +128,8 @@ TEST_P(Snapping, TheConnectorListedFirstDecidesWhichFreeBodyStays) {
 
 TEST_P(Snapping, ABodyThatTheModelPlacedStaysAndItsPartnerIsPlacedAtOnce) {
     Pair p = pair(at(5, 0, 0));
-    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
-    SnapModel model = factory.build(p.spec);
+    p.layout.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModel model = factory.build(p.layout);
     std::vector<std::string> lines = trace(model);
     EXPECT_THAT(lines, Not(Contains(::testing::StartsWith("Forcing"))));
     expectAt(transformOf(model, p.a), {5, 0, 0});
@@ -140,15 +140,15 @@ TEST_P(Snapping, ABodyThatTheModelPlacedStaysAndItsPartnerIsPlacedAtOnce) {
 // body first. The first mate visited decides which body stays.
 TEST_P(Snapping, InAChainTheFirstMateVisitedDecidesWhichBodyStays) {
     for (bool mate1First : {true, false}) {
-        SnapSpec spec;
-        const int a = spec.addBody(0), b = spec.addBody(0), c = spec.addBody(0);
-        const int aOut = spec.addConnector(true, a, kX, kZ, kX);
-        const int bIn = spec.addConnector(true, b, kOrigin, kZ, kX);
-        const int bOut = spec.addConnector(true, b, kX, kZ, kX);
-        const int cIn = spec.addConnector(true, c, kOrigin, kZ, kX);
-        spec.addMate(MateKind::Hinge, 0, mate1First ? aOut : bOut, mate1First ? bIn : cIn);
-        spec.addMate(MateKind::Hinge, 0, mate1First ? bOut : aOut, mate1First ? cIn : bIn);
-        SnapModel model = factory.build(spec);
+        SnapLayout layout;
+        const int a = layout.addBody(0), b = layout.addBody(0), c = layout.addBody(0);
+        const int aOut = layout.addConnector(true, a, kX, kZ, kX);
+        const int bIn = layout.addConnector(true, b, kOrigin, kZ, kX);
+        const int bOut = layout.addConnector(true, b, kX, kZ, kX);
+        const int cIn = layout.addConnector(true, c, kOrigin, kZ, kX);
+        layout.addMate(MateKind::Hinge, 0, mate1First ? aOut : bOut, mate1First ? bIn : cIn);
+        layout.addMate(MateKind::Hinge, 0, mate1First ? bOut : aOut, mate1First ? cIn : bIn);
+        SnapModel model = factory.build(layout);
         snap(model);
         const int stays = mate1First ? a : b;
         expectUntouched(transformOf(model, stays));
@@ -158,23 +158,23 @@ TEST_P(Snapping, InAChainTheFirstMateVisitedDecidesWhichBodyStays) {
 }
 
 TEST_P(Snapping, AConnectorOfTheTopSystemHoldsItsPartnerWithoutForcing) {
-    SnapSpec spec;
-    const int b = spec.addBody(0);
-    const int onTop = spec.addConnector(false, 0, kX, kZ, kX);
-    spec.addMate(MateKind::Hinge, 0, onTop, spec.addConnector(true, b, kOrigin, kZ, kX));
-    SnapModel model = factory.build(spec);
+    SnapLayout layout;
+    const int b = layout.addBody(0);
+    const int onTop = layout.addConnector(false, 0, kX, kZ, kX);
+    layout.addMate(MateKind::Hinge, 0, onTop, layout.addConnector(true, b, kOrigin, kZ, kX));
+    SnapModel model = factory.build(layout);
     EXPECT_THAT(trace(model), Not(Contains(::testing::StartsWith("Forcing"))));
     expectAt(transformOf(model, b), {1, 0, 0});
 }
 
 TEST_P(Snapping, AFreeBodyInAFreeSubsystemIsForcedThenTheSubsystemIsPlaced) {
-    SnapSpec spec;
-    const int a = spec.addBody(0, at(0, 0, 1));
-    const int sub = spec.addSystem(0);
-    const int b = spec.addBody(sub);
-    const int onB = spec.addConnector(true, b, kOrigin, kZ, kX);
-    spec.addMate(MateKind::Hinge, 0, onB, spec.addConnector(true, a, kX, kZ, kX));
-    SnapModel model = factory.build(spec);
+    SnapLayout layout;
+    const int a = layout.addBody(0, at(0, 0, 1));
+    const int sub = layout.addSystem(0);
+    const int b = layout.addBody(sub);
+    const int onB = layout.addConnector(true, b, kOrigin, kZ, kX);
+    layout.addMate(MateKind::Hinge, 0, onB, layout.addConnector(true, a, kX, kZ, kX));
+    SnapModel model = factory.build(layout);
     const std::string m = model.root->getName();
     std::vector<std::string> lines = trace(model);
     EXPECT_THAT(lines, Contains("Forcing " + m + ".s1.b1.kinematics"));
@@ -187,11 +187,11 @@ TEST_P(Snapping, AFreeBodyInAFreeSubsystemIsForcedThenTheSubsystemIsPlaced) {
 
 TEST_P(Snapping, KinematicallyControlledBodiesNeverMove) {
     Pair p = pair();
-    p.spec.systems[0].kinematically_controlled = {p.a};
-    const int sub = p.spec.addSystem(0);
-    p.spec.systems[sub].kinematically_controlled = {p.b};  // a list beneath the top counts too
-    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
-    SnapModel model = factory.build(p.spec);
+    p.layout.systems[0].kinematically_controlled = {p.a};
+    const int sub = p.layout.addSystem(0);
+    p.layout.systems[sub].kinematically_controlled = {p.b};  // a list beneath the top counts too
+    p.layout.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModel model = factory.build(p.layout);
     snap(model);
     expectUntouched(transformOf(model, p.a));
     expectUntouched(transformOf(model, p.b));
@@ -199,9 +199,9 @@ TEST_P(Snapping, KinematicallyControlledBodiesNeverMove) {
 
 TEST_P(Snapping, OnlyMatesWithTwoCompleteConnectorsTakePart) {
     Pair p = pair(at(5, 0, 0));
-    const int spare = p.spec.addConnector(true, p.b, kY, kZ, kX);
-    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
-    SnapModel model = factory.build(p.spec);
+    const int spare = p.layout.addConnector(true, p.b, kY, kZ, kX);
+    p.layout.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModel model = factory.build(p.layout);
     auto connectors = [&](std::initializer_list<int> indices) {
         std::vector<Any> values;
         for (int i : indices) values.emplace_back(model.connectors[i]);
@@ -221,12 +221,12 @@ TEST_P(Snapping, OnlyMatesWithTwoCompleteConnectorsTakePart) {
 }
 
 TEST_P(Snapping, EachBodyGetsOneFrameAndOnlyThroughSingleObjectFields) {
-    SnapSpec spec;
-    const int listed = spec.addBody(0);
-    const int free = spec.addBody(0);
-    const int onListed = spec.addConnector(true, listed, kX, kZ, kX);
-    spec.addMate(MateKind::Hinge, 0, onListed, spec.addConnector(true, free, kOrigin, kZ, kX));
-    SnapModel model = factory.build(spec);
+    SnapLayout layout;
+    const int listed = layout.addBody(0);
+    const int free = layout.addBody(0);
+    const int onListed = layout.addConnector(true, listed, kX, kZ, kX);
+    layout.addMate(MateKind::Hinge, 0, onListed, layout.addConnector(true, free, kOrigin, kZ, kX));
+    SnapModel model = factory.build(layout);
     model.root->setDynamic("alias", Any(model.bodies[free]));
     // The listed body's field now holds a number; a list keeps the body, and it takes no part.
     model.root->setDynamic("b0", Any(0));
@@ -237,13 +237,13 @@ TEST_P(Snapping, EachBodyGetsOneFrameAndOnlyThroughSingleObjectFields) {
 }
 
 TEST_P(Snapping, OnlyTheTopSystemSnapsAndOnlyOnce) {
-    SnapSpec spec;
-    const int sub = spec.addSystem(0);
-    const int a = spec.addBody(sub, at(0, 0, 1));
-    const int b = spec.addBody(sub);
-    const int onA = spec.addConnector(true, a, kX, kZ, kX);
-    spec.addMate(MateKind::Hinge, sub, onA, spec.addConnector(true, b, kOrigin, kZ, kX));
-    SnapModel model = factory.build(spec);
+    SnapLayout layout;
+    const int sub = layout.addSystem(0);
+    const int a = layout.addBody(sub, at(0, 0, 1));
+    const int b = layout.addBody(sub);
+    const int onA = layout.addConnector(true, a, kX, kZ, kX);
+    layout.addMate(MateKind::Hinge, sub, onA, layout.addConnector(true, b, kOrigin, kZ, kX));
+    SnapModel model = factory.build(layout);
     model.systems[sub]->triggerOnInit();  // it has an owner
     expectUntouched(transformOf(model, b));
     model.root->triggerOnInit();
@@ -276,13 +276,13 @@ TEST_P(Snapping, TheMateKindDecidesWhereTheMovingConnectorLands) {
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SnapSpec spec;
-        const int a = spec.addBody(0), b = spec.addBody(0);
-        spec.systems[0].kinematically_controlled = {a};
-        const int connectorA = spec.addConnector(true, a, kX, kZ, kX);
-        const int connectorB = spec.addConnector(true, b, kOrigin, c.mainAxisB, c.normalB);
-        spec.addMate(c.kind, 0, connectorB, connectorA, c.angle, c.offset);
-        SnapModel model = factory.build(spec);
+        SnapLayout layout;
+        const int a = layout.addBody(0), b = layout.addBody(0);
+        layout.systems[0].kinematically_controlled = {a};
+        const int connectorA = layout.addConnector(true, a, kX, kZ, kX);
+        const int connectorB = layout.addConnector(true, b, kOrigin, c.mainAxisB, c.normalB);
+        layout.addMate(c.kind, 0, connectorB, connectorA, c.angle, c.offset);
+        SnapModel model = factory.build(layout);
         const std::string m = model.root->getName();
         EXPECT_THAT(trace(model), Contains("Constraining from " + m + ".b1.c0 to " + m + ".b0.c0 by " + m +
                                            ".b1.kinematics.local_transform"));
@@ -295,13 +295,13 @@ TEST_P(Snapping, TheMateKindDecidesWhereTheMovingConnectorLands) {
 TEST_P(Snapping, MatesAreVisitedInCollectionOrderAndARepeatedMateKeepsItsFirstPlace) {
     // B, free, between A and C, which the model placed; the first mate visited places B.
     for (bool towardsCFirst : {true, false}) {
-        SnapSpec spec;
-        const int a = spec.addBody(0, at(-10, 0, 0)), b = spec.addBody(0), c = spec.addBody(0, at(10, 0, 0));
-        const int toC = spec.addConnector(true, b, kOrigin, kZ, kX), toA = spec.addConnector(true, b, kOrigin, kZ, kX);
-        const int onA = spec.addConnector(true, a, kOrigin, kZ, kX), onC = spec.addConnector(true, c, kOrigin, kZ, kX);
-        spec.addMate(MateKind::Hinge, 0, towardsCFirst ? toC : toA, towardsCFirst ? onC : onA);
-        spec.addMate(MateKind::Hinge, 0, towardsCFirst ? toA : toC, towardsCFirst ? onA : onC);
-        SnapModel model = factory.build(spec);
+        SnapLayout layout;
+        const int a = layout.addBody(0, at(-10, 0, 0)), b = layout.addBody(0), c = layout.addBody(0, at(10, 0, 0));
+        const int toC = layout.addConnector(true, b, kOrigin, kZ, kX), toA = layout.addConnector(true, b, kOrigin, kZ, kX);
+        const int onA = layout.addConnector(true, a, kOrigin, kZ, kX), onC = layout.addConnector(true, c, kOrigin, kZ, kX);
+        layout.addMate(MateKind::Hinge, 0, towardsCFirst ? toC : toA, towardsCFirst ? onC : onA);
+        layout.addMate(MateKind::Hinge, 0, towardsCFirst ? toA : toC, towardsCFirst ? onA : onC);
+        SnapModel model = factory.build(layout);
         model.root->setDynamic("again", Any(model.mates[0]));  // collected once more, last
         snap(model);
         expectAt(transformOf(model, b), {towardsCFirst ? 10.0 : -10.0, 0, 0});
@@ -312,36 +312,36 @@ TEST_P(Snapping, FramesWithoutTransformStandFixedAtTheIdentity) {
     // A body without kinematics, or whose kinematics has no transform: its partner meets it there.
     for (bool withKinematics : {false, true}) {
         Pair p = pair();
-        p.spec.bodies[p.a].has_kinematics = withKinematics;
-        p.spec.addMate(MateKind::Hinge, 0, p.connectorB, p.connectorA);
-        SnapModel model = factory.build(p.spec);
+        p.layout.bodies[p.a].has_kinematics = withKinematics;
+        p.layout.addMate(MateKind::Hinge, 0, p.connectorB, p.connectorA);
+        SnapModel model = factory.build(p.layout);
         if (withKinematics) model.bodies[p.a]->kinematics()->setDynamic("local_transform", Any(vec(0, 0, 0)));
         snap(model);
         expectAt(transformOf(model, p.b), {1, 0, 0});
     }
 
     // A subsystem without transform: the free body inside it is placed, the subsystem is not.
-    SnapSpec spec;
-    const int sub = spec.addSystem(0);
-    spec.systems[sub].has_transform = false;
-    const int a = spec.addBody(0, at(0, 0, 7));
-    const int b = spec.addBody(sub);
-    const int onB = spec.addConnector(true, b, kOrigin, kZ, kX);
-    spec.addMate(MateKind::Hinge, 0, onB, spec.addConnector(true, a, kX, kZ, kX));
-    SnapModel model = factory.build(spec);
+    SnapLayout layout;
+    const int sub = layout.addSystem(0);
+    layout.systems[sub].has_transform = false;
+    const int a = layout.addBody(0, at(0, 0, 7));
+    const int b = layout.addBody(sub);
+    const int onB = layout.addConnector(true, b, kOrigin, kZ, kX);
+    layout.addMate(MateKind::Hinge, 0, onB, layout.addConnector(true, a, kX, kZ, kX));
+    SnapModel model = factory.build(layout);
     snap(model);
     EXPECT_EQ(model.systems[sub]->local_transform(), nullptr);
     expectAt(transformOf(model, b), {1, 0, 7});
 }
 
 TEST_P(Snapping, AMateWithoutCommonAncestorIsSkipped) {
-    SnapSpec spec;
-    const int sub = spec.addSystem(0);
-    const int x = spec.addBody(sub);
-    const int c = spec.addBody(0);
-    const int onC = spec.addConnector(true, c, kOrigin, kZ, kX);
-    spec.addMate(MateKind::Hinge, 0, onC, spec.addConnector(true, x, kX, kZ, kX));
-    SnapModel model = factory.build(spec);
+    SnapLayout layout;
+    const int sub = layout.addSystem(0);
+    const int x = layout.addBody(sub);
+    const int c = layout.addBody(0);
+    const int onC = layout.addConnector(true, c, kOrigin, kZ, kX);
+    layout.addMate(MateKind::Hinge, 0, onC, layout.addConnector(true, x, kX, kZ, kX));
+    SnapModel model = factory.build(layout);
     // X stays collected through another field, but the system that owns it is no longer
     // collected: X's frame heads a tree of its own.
     std::shared_ptr<Physics3D::System> uncollected = model.systems[sub];
@@ -356,9 +356,9 @@ TEST_P(Snapping, AMateWithoutCommonAncestorIsSkipped) {
 
 TEST_P(Snapping, EverySystemIsCollectedOnceAndCyclesEnd) {
     // Twenty nested systems, each also held by a second field of its parent.
-    SnapSpec spec;
-    for (int k = 1; k <= 20; ++k) spec.addSystem(k - 1);
-    SnapModel model = factory.build(spec);
+    SnapLayout layout;
+    for (int k = 1; k <= 20; ++k) layout.addSystem(k - 1);
+    SnapModel model = factory.build(layout);
     for (int k = 1; k <= 20; ++k) model.systems[k - 1]->setDynamic("twin", Any(model.systems[k]));
     model.systems[20]->setDynamic("back", Any(model.root));
     EXPECT_THAT(trace(model), Contains("Collection counts: 0, 21, 0"));
@@ -387,8 +387,8 @@ TEST_P(Snapping, MissingNamesAndOwnersPrintAsNone) {
 
     // A body whose transform lost its owner: the kinematics that held it was replaced.
     Pair p = pair(at(5, 0, 0));
-    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
-    SnapModel model = factory.build(p.spec);
+    p.layout.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    SnapModel model = factory.build(p.layout);
     auto kinematics = std::make_shared<Physics3D::Bodies::RigidBodyKinematics>();
     kinematics->setDynamic("local_transform", Any(transformOf(model, p.b)));
     model.bodies[p.b]->setDynamic("kinematics", Any(kinematics));
@@ -397,22 +397,22 @@ TEST_P(Snapping, MissingNamesAndOwnersPrintAsNone) {
 
 TEST(Snap, AtTraceLevelTheTopSystemTracesEverySearch) {
     Pair p = pair();
-    p.spec.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+    p.layout.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
     SnapModelFactory factory;
-    SnapModel model = factory.build(p.spec);
+    SnapModel model = factory.build(p.layout);
     MessageCapture capture;
     model.root->triggerOnInit();
     EXPECT_THAT(capture.lines(), Contains("Candidates for " + model.root->getName() + ".hinge0: 0 1"));
 }
 
 TEST(Snap, ForceFixesTheHighestFreeFrameBelowTheTop) {
-    SnapSpec spec;
-    const int outer = spec.addSystem(0), inner = spec.addSystem(outer);
-    const int x = spec.addBody(inner);
-    const int onX = spec.addConnector(true, x, kOrigin, kZ, kX);
-    spec.addMate(MateKind::Hinge, 0, onX, spec.addConnector(false, 0, kX, kZ, kX));
+    SnapLayout layout;
+    const int outer = layout.addSystem(0), inner = layout.addSystem(outer);
+    const int x = layout.addBody(inner);
+    const int onX = layout.addConnector(true, x, kOrigin, kZ, kX);
+    layout.addMate(MateKind::Hinge, 0, onX, layout.addConnector(false, 0, kX, kZ, kX));
     SnapModelFactory factory;
-    SnapModel model = factory.build(spec);
+    SnapModel model = factory.build(layout);
     Snap snapper;
     snapper.prepare(model.root.get());
     const auto connector = model.connectors[onX];

@@ -14,25 +14,25 @@ extern "C" void Physics3D_register_factories(void* context);
 
 namespace Kelvo::Testing {
 
-// ---- Specs ----
+// ---- Layouts ----
 
-int SnapSpec::addSystem(int parent, std::optional<Pose> pose) {
+int SnapLayout::addSystem(int parent, std::optional<Pose> pose) {
     systems.push_back(System{parent, true, pose, {}});
     return static_cast<int>(systems.size()) - 1;
 }
 
-int SnapSpec::addBody(int system, std::optional<Pose> pose) {
+int SnapLayout::addBody(int system, std::optional<Pose> pose) {
     bodies.push_back(Body{system, true, pose});
     return static_cast<int>(bodies.size()) - 1;
 }
 
-int SnapSpec::addConnector(bool on_body, int owner, const Vector& position, const Vector& main_axis,
+int SnapLayout::addConnector(bool on_body, int owner, const Vector& position, const Vector& main_axis,
                            const Vector& normal) {
     connectors.push_back(Connector{on_body, owner, position, main_axis, normal});
     return static_cast<int>(connectors.size()) - 1;
 }
 
-void SnapSpec::addMate(MateKind kind, int holder, int connector0, int connector1, double angle, double offset) {
+void SnapLayout::addMate(MateKind kind, int holder, int connector0, int connector1, double angle, double offset) {
     mates.push_back(Mate{kind, holder, connector0, connector1, angle, offset});
 }
 
@@ -123,7 +123,7 @@ ExprPtr SnapModelFactory::pathExpression(const std::vector<VarDeclPtr>& path) {
     return expression;
 }
 
-SnapModel SnapModelFactory::build(const SnapSpec& spec) {
+SnapModel SnapModelFactory::build(const SnapLayout& layout) {
     ModelBuilder& b = m_builder;
     const Declarations& d = *m_declarations;
     ModelDeclPtr model = b.model("Test::Model" + std::to_string(++m_models), d.assembly);
@@ -147,19 +147,19 @@ SnapModel SnapModelFactory::build(const SnapSpec& spec) {
     };
 
     // Systems, each created in its parent's field before anything is stored into it.
-    std::vector<std::vector<VarDeclPtr>> systemPaths(spec.systems.size());
-    for (std::size_t k = 1; k < spec.systems.size(); ++k) {
+    std::vector<std::vector<VarDeclPtr>> systemPaths(layout.systems.size());
+    for (std::size_t k = 1; k < layout.systems.size(); ++k) {
         systemPaths[k] =
-            extended(systemPaths[spec.systems[k].parent], member(d.assembly, "s" + std::to_string(k), d.assembly));
+            extended(systemPaths[layout.systems[k].parent], member(d.assembly, "s" + std::to_string(k), d.assembly));
         b.assign(model, systemPaths[k], nullptr);
     }
-    for (std::size_t k = 0; k < spec.systems.size(); ++k)
-        if (spec.systems[k].has_transform) place(extended(systemPaths[k], d.systemTransform), spec.systems[k].pose);
+    for (std::size_t k = 0; k < layout.systems.size(); ++k)
+        if (layout.systems[k].has_transform) place(extended(systemPaths[k], d.systemTransform), layout.systems[k].pose);
 
     // Bodies with their kinematics and transforms.
-    std::vector<std::vector<VarDeclPtr>> bodyPaths(spec.bodies.size());
-    for (std::size_t i = 0; i < spec.bodies.size(); ++i) {
-        const SnapSpec::Body& body = spec.bodies[i];
+    std::vector<std::vector<VarDeclPtr>> bodyPaths(layout.bodies.size());
+    for (std::size_t i = 0; i < layout.bodies.size(); ++i) {
+        const SnapLayout::Body& body = layout.bodies[i];
         bodyPaths[i] = extended(systemPaths[body.system], member(d.assembly, "b" + std::to_string(i), d.part));
         b.assign(model, bodyPaths[i], nullptr);
         if (!body.has_kinematics) continue;
@@ -168,10 +168,10 @@ SnapModel SnapModelFactory::build(const SnapSpec& spec) {
     }
 
     // Connectors, named c0, c1, ... within their owner.
-    std::vector<std::vector<VarDeclPtr>> connectorPaths(spec.connectors.size());
+    std::vector<std::vector<VarDeclPtr>> connectorPaths(layout.connectors.size());
     std::map<std::pair<bool, int>, int> connectorsOf;
-    for (std::size_t j = 0; j < spec.connectors.size(); ++j) {
-        const SnapSpec::Connector& connector = spec.connectors[j];
+    for (std::size_t j = 0; j < layout.connectors.size(); ++j) {
+        const SnapLayout::Connector& connector = layout.connectors[j];
         const std::string name = "c" + std::to_string(connectorsOf[{connector.on_body, connector.owner}]++);
         connectorPaths[j] = connector.on_body
                                 ? extended(bodyPaths[connector.owner], member(d.part, name, d.connector))
@@ -182,10 +182,10 @@ SnapModel SnapModelFactory::build(const SnapSpec& spec) {
         b.assign(model, extended(connectorPaths[j], d.normal), vector(connector.normal));
     }
 
-    // Mates, in the order of the spec.
-    std::vector<std::vector<VarDeclPtr>> matePaths(spec.mates.size());
-    for (std::size_t i = 0; i < spec.mates.size(); ++i) {
-        const SnapSpec::Mate& mate = spec.mates[i];
+    // Mates, in the order of the layout.
+    std::vector<std::vector<VarDeclPtr>> matePaths(layout.mates.size());
+    for (std::size_t i = 0; i < layout.mates.size(); ++i) {
+        const SnapLayout::Mate& mate = layout.mates[i];
         const auto& [mateModel, prefix] = d.mates.at(mate.kind);
         matePaths[i] = extended(systemPaths[mate.holder], member(d.assembly, prefix + std::to_string(i), mateModel));
         b.assign(model, matePaths[i], nullptr);
@@ -201,9 +201,9 @@ SnapModel SnapModelFactory::build(const SnapSpec& spec) {
         }
     }
 
-    for (std::size_t k = 0; k < spec.systems.size(); ++k) {
+    for (std::size_t k = 0; k < layout.systems.size(); ++k) {
         std::vector<ExprPtr> listed;
-        for (int body : spec.systems[k].kinematically_controlled) listed.push_back(pathExpression(bodyPaths[body]));
+        for (int body : layout.systems[k].kinematically_controlled) listed.push_back(pathExpression(bodyPaths[body]));
         if (!listed.empty()) b.assign(model, extended(systemPaths[k], d.kinematicallyControlled), b.array(listed));
     }
     b.closeBatch();
@@ -260,111 +260,111 @@ Pose randomPose(std::mt19937_64& rng) {
 MateKind randomKind(std::mt19937_64& rng) { return static_cast<MateKind>(pick(rng, 4)); }
 
 // Random draws in statements of their own: the order of function arguments is unspecified.
-int addRandomConnector(SnapSpec& spec, bool on_body, int owner, std::mt19937_64& rng) {
+int addRandomConnector(SnapLayout& layout, bool on_body, int owner, std::mt19937_64& rng) {
     const Vector position = randomVector(rng);
     const Vector mainAxis = randomVector(rng);
     const Vector normal = randomVector(rng);
-    return spec.addConnector(on_body, owner, position, mainAxis, normal);
+    return layout.addConnector(on_body, owner, position, mainAxis, normal);
 }
 
-void addRandomMate(SnapSpec& spec, int holder, int connector0, int connector1, std::mt19937_64& rng) {
+void addRandomMate(SnapLayout& layout, int holder, int connector0, int connector1, std::mt19937_64& rng) {
     const MateKind kind = randomKind(rng);
     const double angle = uniform(rng, -3, 3);
     const double offset = uniform(rng, -1, 1);
-    spec.addMate(kind, holder, connector0, connector1, angle, offset);
+    layout.addMate(kind, holder, connector0, connector1, angle, offset);
 }
 
-void order(std::vector<SnapSpec::Mate>& mates, MateOrder mateOrder, std::mt19937_64& rng) {
+void order(std::vector<SnapLayout::Mate>& mates, MateOrder mateOrder, std::mt19937_64& rng) {
     if (mateOrder == MateOrder::Reversed) std::reverse(mates.begin(), mates.end());
     if (mateOrder == MateOrder::Shuffled) std::shuffle(mates.begin(), mates.end(), rng);
 }
 
 }  // namespace
 
-SnapSpec chainSpec(int bodies, MateOrder mateOrder, std::mt19937_64& rng, bool anchored) {
-    SnapSpec spec;
+SnapLayout chainLayout(int bodies, MateOrder mateOrder, std::mt19937_64& rng, bool anchored) {
+    SnapLayout layout;
     int previousOut = -1;
     for (int i = 0; i < bodies; ++i) {
-        const int body = spec.addBody(0, i == 0 && anchored ? std::optional<Pose>(randomPose(rng)) : std::nullopt);
-        const int in = addRandomConnector(spec, true, body, rng);
-        if (previousOut >= 0) addRandomMate(spec, 0, previousOut, in, rng);
-        previousOut = addRandomConnector(spec, true, body, rng);
+        const int body = layout.addBody(0, i == 0 && anchored ? std::optional<Pose>(randomPose(rng)) : std::nullopt);
+        const int in = addRandomConnector(layout, true, body, rng);
+        if (previousOut >= 0) addRandomMate(layout, 0, previousOut, in, rng);
+        previousOut = addRandomConnector(layout, true, body, rng);
     }
-    order(spec.mates, mateOrder, rng);
-    return spec;
+    order(layout.mates, mateOrder, rng);
+    return layout;
 }
 
-SnapSpec freePairsSpec(int pairs, std::mt19937_64& rng) {
-    SnapSpec spec;
+SnapLayout freePairsLayout(int pairs, std::mt19937_64& rng) {
+    SnapLayout layout;
     for (int i = 0; i < pairs; ++i) {
-        const int first = addRandomConnector(spec, true, spec.addBody(0), rng);
-        const int second = addRandomConnector(spec, true, spec.addBody(0), rng);
-        addRandomMate(spec, 0, first, second, rng);
+        const int first = addRandomConnector(layout, true, layout.addBody(0), rng);
+        const int second = addRandomConnector(layout, true, layout.addBody(0), rng);
+        addRandomMate(layout, 0, first, second, rng);
     }
-    return spec;
+    return layout;
 }
 
-SnapSpec starSpec(int leaves, std::mt19937_64& rng) {
-    SnapSpec spec;
-    const int hub = spec.addBody(0, chance(rng, 0.5) ? std::optional<Pose>(randomPose(rng)) : std::nullopt);
+SnapLayout starLayout(int leaves, std::mt19937_64& rng) {
+    SnapLayout layout;
+    const int hub = layout.addBody(0, chance(rng, 0.5) ? std::optional<Pose>(randomPose(rng)) : std::nullopt);
     for (int i = 0; i < leaves; ++i) {
-        const int hubSide = addRandomConnector(spec, true, hub, rng);
-        const int leafSide = addRandomConnector(spec, true, spec.addBody(0), rng);
-        if (chance(rng, 0.5)) addRandomMate(spec, 0, hubSide, leafSide, rng);
-        else addRandomMate(spec, 0, leafSide, hubSide, rng);
+        const int hubSide = addRandomConnector(layout, true, hub, rng);
+        const int leafSide = addRandomConnector(layout, true, layout.addBody(0), rng);
+        if (chance(rng, 0.5)) addRandomMate(layout, 0, hubSide, leafSide, rng);
+        else addRandomMate(layout, 0, leafSide, hubSide, rng);
     }
-    order(spec.mates, MateOrder::Shuffled, rng);
-    return spec;
+    order(layout.mates, MateOrder::Shuffled, rng);
+    return layout;
 }
 
-SnapSpec treeSpec(int bodies, std::mt19937_64& rng) {
-    SnapSpec spec;
+SnapLayout treeLayout(int bodies, std::mt19937_64& rng) {
+    SnapLayout layout;
     for (int i = 0; i < bodies; ++i) {
-        const int body = spec.addBody(0, chance(rng, 0.1) ? std::optional<Pose>(randomPose(rng)) : std::nullopt);
-        if (chance(rng, 0.1)) spec.systems[0].kinematically_controlled.push_back(body);
+        const int body = layout.addBody(0, chance(rng, 0.1) ? std::optional<Pose>(randomPose(rng)) : std::nullopt);
+        if (chance(rng, 0.1)) layout.systems[0].kinematically_controlled.push_back(body);
         if (i == 0) continue;
-        const int parentSide = addRandomConnector(spec, true, pick(rng, i), rng);
-        const int childSide = addRandomConnector(spec, true, body, rng);
-        if (chance(rng, 0.5)) addRandomMate(spec, 0, parentSide, childSide, rng);
-        else addRandomMate(spec, 0, childSide, parentSide, rng);
+        const int parentSide = addRandomConnector(layout, true, pick(rng, i), rng);
+        const int childSide = addRandomConnector(layout, true, body, rng);
+        if (chance(rng, 0.5)) addRandomMate(layout, 0, parentSide, childSide, rng);
+        else addRandomMate(layout, 0, childSide, parentSide, rng);
     }
-    order(spec.mates, MateOrder::Shuffled, rng);
-    return spec;
+    order(layout.mates, MateOrder::Shuffled, rng);
+    return layout;
 }
 
-SnapSpec nestedSpec(int systems, int bodies_per_system, int branching, std::mt19937_64& rng) {
-    SnapSpec spec;
+SnapLayout nestedLayout(int systems, int bodies_per_system, int branching, std::mt19937_64& rng) {
+    SnapLayout layout;
     std::vector<int> lastConnector(systems);
     for (int k = 0; k < systems; ++k) {
         if (k > 0) {
             // Attached by its own connector to the last body of its parent.
             const int parent = (k - 1) / branching;
-            spec.addSystem(parent);
-            const int attachment = addRandomConnector(spec, false, k, rng);
-            addRandomMate(spec, parent, lastConnector[parent], attachment, rng);
+            layout.addSystem(parent);
+            const int attachment = addRandomConnector(layout, false, k, rng);
+            addRandomMate(layout, parent, lastConnector[parent], attachment, rng);
         }
         // A chain of bodies hanging from the system's own connector.
-        int previous = addRandomConnector(spec, false, k, rng);
+        int previous = addRandomConnector(layout, false, k, rng);
         for (int i = 0; i < bodies_per_system; ++i) {
-            const int body = spec.addBody(k);
-            addRandomMate(spec, k, previous, addRandomConnector(spec, true, body, rng), rng);
-            previous = addRandomConnector(spec, true, body, rng);
+            const int body = layout.addBody(k);
+            addRandomMate(layout, k, previous, addRandomConnector(layout, true, body, rng), rng);
+            previous = addRandomConnector(layout, true, body, rng);
         }
         lastConnector[k] = previous;
     }
-    return spec;
+    return layout;
 }
 
-SnapSpec randomSpec(int bodies, std::mt19937_64& rng) {
-    SnapSpec spec;
-    spec.systems[0].has_transform = chance(rng, 0.8);
+SnapLayout randomLayout(int bodies, std::mt19937_64& rng) {
+    SnapLayout layout;
+    layout.systems[0].has_transform = chance(rng, 0.8);
     std::vector<int> depth{0};
     const int systems = 1 + bodies / 4;
     for (int k = 1; k < systems; ++k) {
         int parent = pick(rng, k);
-        while (depth[parent] >= 3) parent = spec.systems[parent].parent;
-        spec.addSystem(parent, chance(rng, 0.4) ? std::optional<Pose>(randomPose(rng)) : std::nullopt);
-        spec.systems[k].has_transform = chance(rng, 0.95);
+        while (depth[parent] >= 3) parent = layout.systems[parent].parent;
+        layout.addSystem(parent, chance(rng, 0.4) ? std::optional<Pose>(randomPose(rng)) : std::nullopt);
+        layout.systems[k].has_transform = chance(rng, 0.95);
         depth.push_back(depth[parent] + 1);
     }
 
@@ -372,9 +372,9 @@ SnapSpec randomSpec(int bodies, std::mt19937_64& rng) {
     std::vector<std::pair<bool, int>> owners;
     for (int i = 0; i < bodies; ++i) {
         const int system = pick(rng, systems);
-        spec.addBody(system, chance(rng, 0.15) ? std::optional<Pose>(randomPose(rng)) : std::nullopt);
-        spec.bodies[i].has_kinematics = chance(rng, 0.95);
-        if (chance(rng, 0.1)) spec.systems[chance(rng, 0.5) ? system : 0].kinematically_controlled.push_back(i);
+        layout.addBody(system, chance(rng, 0.15) ? std::optional<Pose>(randomPose(rng)) : std::nullopt);
+        layout.bodies[i].has_kinematics = chance(rng, 0.95);
+        if (chance(rng, 0.1)) layout.systems[chance(rng, 0.5) ? system : 0].kinematically_controlled.push_back(i);
         owners.emplace_back(true, i);
     }
     for (int k = 0; k < systems; ++k)
@@ -383,22 +383,22 @@ SnapSpec randomSpec(int bodies, std::mt19937_64& rng) {
 
     // Each owner mated to an earlier one, then a few more mates that close loops.
     auto connectorOn = [&](const std::pair<bool, int>& owner) {
-        return addRandomConnector(spec, owner.first, owner.second, rng);
+        return addRandomConnector(layout, owner.first, owner.second, rng);
     };
     const int count = static_cast<int>(owners.size());
     for (int i = 1; i < count; ++i) {
         const int earlier = connectorOn(owners[pick(rng, i)]);
         const int later = connectorOn(owners[i]);
-        if (chance(rng, 0.5)) addRandomMate(spec, pick(rng, systems), earlier, later, rng);
-        else addRandomMate(spec, pick(rng, systems), later, earlier, rng);
+        if (chance(rng, 0.5)) addRandomMate(layout, pick(rng, systems), earlier, later, rng);
+        else addRandomMate(layout, pick(rng, systems), later, earlier, rng);
     }
     for (int i = 0; i < count / 5; ++i) {
         const int first = connectorOn(owners[pick(rng, count)]);
         const int second = connectorOn(owners[pick(rng, count)]);
-        addRandomMate(spec, pick(rng, systems), first, second, rng);
+        addRandomMate(layout, pick(rng, systems), first, second, rng);
     }
-    order(spec.mates, MateOrder::Shuffled, rng);
-    return spec;
+    order(layout.mates, MateOrder::Shuffled, rng);
+    return layout;
 }
 
 }  // namespace Kelvo::Testing

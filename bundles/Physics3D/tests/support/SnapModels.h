@@ -5,8 +5,8 @@
 // snapping benchmark.
 //
 //     SnapModelFactory factory;
-//     SnapSpec spec = chainSpec(10, MateOrder::Reversed, rng);
-//     SnapModel model = factory.build(spec);
+//     SnapLayout layout = chainLayout(10, MateOrder::Reversed, rng);
+//     SnapModel model = factory.build(layout);
 //     model.root->triggerOnInit();  // snaps
 
 #include <array>
@@ -39,7 +39,7 @@ enum class MateKind { Plain, Hinge, Prismatic, Cylindrical };
 
 // A model as plain data. System 0 is the root; a system's parent comes before it. Every
 // object is stored into the field of its owner first, so the evaluator makes that its owner.
-struct SnapSpec {
+struct SnapLayout {
     struct System {
         int parent = -1;              // -1 for the root
         bool has_transform = true;    // a local_transform object, at the identity unless posed
@@ -75,7 +75,7 @@ struct SnapSpec {
     void addMate(MateKind kind, int holder, int connector0, int connector1, double angle = 0, double offset = 0);
 };
 
-// The evaluated model, with its objects in the order of the spec.
+// The evaluated model, with its objects in the order of the layout.
 struct SnapModel {
     std::shared_ptr<Physics3D::System> root;
     std::vector<std::shared_ptr<Physics3D::System>> systems;  // [0] is the root
@@ -92,7 +92,7 @@ class SnapModelFactory {
 public:
     SnapModelFactory();
     // Throws std::runtime_error when the model does not evaluate cleanly.
-    SnapModel build(const SnapSpec& spec);
+    SnapModel build(const SnapLayout& layout);
 
 private:
     struct Declarations;
@@ -107,24 +107,24 @@ private:
     int m_models = 0;
 };
 
-// ---- Generators: the same seed gives the same spec ----
+// ---- Generators: the same seed gives the same layout ----
 
 enum class MateOrder { Forward, Reversed, Shuffled };
 
 // Bodies 0..n-1 in the root, mate i joining body i to body i + 1; body 0 anchored (posed) or free.
-SnapSpec chainSpec(int bodies, MateOrder order, std::mt19937_64& rng, bool anchored = true);
+SnapLayout chainLayout(int bodies, MateOrder order, std::mt19937_64& rng, bool anchored = true);
 // n pairs of free bodies, each pair joined by one mate.
-SnapSpec freePairsSpec(int pairs, std::mt19937_64& rng);
+SnapLayout freePairsLayout(int pairs, std::mt19937_64& rng);
 // A hub body with a leaf body mated to each of its connectors, mates shuffled.
-SnapSpec starSpec(int leaves, std::mt19937_64& rng);
+SnapLayout starLayout(int leaves, std::mt19937_64& rng);
 // A random tree of mates over bodies in the root, shuffled, with some bodies posed or kinematic.
-SnapSpec treeSpec(int bodies, std::mt19937_64& rng);
+SnapLayout treeLayout(int bodies, std::mt19937_64& rng);
 // `systems` systems (the root included) in a tree where system k's parent is (k - 1) / branching.
 // Each holds a chain of `bodies_per_system` bodies hanging from a connector of its own, and is
 // attached by another connector of its own to the last body of its parent.
-SnapSpec nestedSpec(int systems, int bodies_per_system, int branching, std::mt19937_64& rng);
+SnapLayout nestedLayout(int systems, int bodies_per_system, int branching, std::mt19937_64& rng);
 // Anything goes: nested systems, posed and kinematic frames, system connectors, bodies without
 // kinematics, systems without transform, extra mates that close loops, mates of every kind.
-SnapSpec randomSpec(int bodies, std::mt19937_64& rng);
+SnapLayout randomLayout(int bodies, std::mt19937_64& rng);
 
 }  // namespace Kelvo::Testing

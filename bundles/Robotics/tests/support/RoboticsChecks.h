@@ -1,0 +1,46 @@
+#pragma once
+// What the Robotics tests share: a context with every bundle a robot model needs, and model
+// classes that note each initialisation request they receive.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DataBundleChecks.h"
+
+extern "C" void Robotics_register_factories(void* context);
+
+namespace Kelvo::Testing {
+
+// Math, Physics, Physics3D, Physics1D, DriveTrain and Robotics, in the order a host registers them.
+inline std::shared_ptr<EvaluatorContext> roboticsContext() {
+    return registeredContext({Math_register_factories, Physics_register_factories, Physics1D_register_factories,
+                              Physics3D_register_factories, DriveTrain_register_factories,
+                              Robotics_register_factories});
+}
+
+// A model class that notes every walk that reaches it ("<label>") besides its own initialisation
+// ("<label> init", which replaces the class's own, snapping included), so that a test sees how
+// often a walk asks an object to initialise and when the once-only step lets it through.
+template <typename T>
+class Visited : public Logged<T> {
+public:
+    Visited(std::string label, std::vector<std::string>& log)
+        : Logged<T>(label + " init", log), m_label(std::move(label)), m_log(log) {}
+    void triggerOnInit() override {
+        m_log.push_back(m_label);
+        T::triggerOnInit();
+    }
+
+private:
+    std::string m_label;
+    std::vector<std::string>& m_log;
+};
+
+template <typename T>
+std::shared_ptr<Visited<T>> visited(std::string label, std::vector<std::string>& log) {
+    return std::make_shared<Visited<T>>(std::move(label), log);
+}
+
+}  // namespace Kelvo::Testing

@@ -54,7 +54,8 @@ print("probed", module.__name__)
 """
 
 
-@pytest.mark.parametrize("module", ["_Lumeq", "_Tarnel", "_Tarnel_d", "_Kestu_d", "_Haptor", "_Dimra", "_KelvoSample"])
+@pytest.mark.parametrize("module", ["_Lumeq", "_Tarnel", "_Tarnel_d", "_Kestu_d", "_Haptor", "_Dimra", "_Fenvo",
+                                    "_Fenvo_d", "_KelvoSample"])
 def test_every_flat_function_refuses_bad_input_cleanly(module):
     result = subprocess.run([sys.executable, "-c", PROBE.format(module=module)], capture_output=True, text=True,
                             env=os.environ)

@@ -7,22 +7,31 @@ import sys
 import pytest
 
 import _Dimra
+import _Fenvo
+import _Fenvo_d
 import _Haptor
 import _KelvoSample
 import _Kestu_d
 import _Lumeq
 import _Tarnel
 import _Tarnel_d
+import Fenvo as F
 import Haptor as H
 import Lumeq as L
 import Tarnel as T
 from conftest import raises
 
-MODULES = [_Lumeq, _Tarnel, _Tarnel_d, _Kestu_d, _Haptor, _Dimra]
+MODULES = [_Lumeq, _Tarnel, _Tarnel_d, _Kestu_d, _Haptor, _Dimra, _Fenvo, _Fenvo_d]
 
 
 DRIVE_TRAIN = ["Engine", "Gear", "HingeActuator", "PrismaticActuator", "RPMTorquePair", "Shaft", "TorqueMotor",
                "TorqueMotorInput"]
+ROBOTICS = ["Joints_Joint", "Joints_HingeJoint", "Joints_FlexibleTorqueJoint", "Joints_JointData", "Joints_HingeJointData",
+            "Joints_FlexibleTorqueJointData", "Joints_FlexibleVelocityJoint", "Joints_FlexibleVelocityJointData",
+            "Joints_HingeJointPosition", "Joints_PositionHingeJoint", "Joints_VelocityHingeJoint", "Links_LinkData",
+            "Links_RigidLink", "Links_RigidBoxLink", "Links_RigidObjLink", "Robots_Robot", "Robots_SerialManipulatorData",
+            "Robots_SixAxisSerialManipulator", "Signals_RobotInput", "Signals_RobotInputSignal", "Signals_RobotOutput",
+            "Signals_RobotOutputSignal"]
 
 
 def classes_of(module):
@@ -37,7 +46,9 @@ def classes_of(module):
     (_Haptor, DRIVE_TRAIN, [f"DriveTrain_{name}_Vector" for name in DRIVE_TRAIN]),
     (_Dimra, ["CollisionGroup", "DisableCollisionPair"],
      ["Simulation_CollisionGroup_Vector", "Simulation_DisableCollisionPair_Vector"]),
-], ids=["_Lumeq", "_Tarnel", "_Haptor", "_Dimra"])
+    (_Fenvo, ROBOTICS, [f"Robotics_{name}_Vector" for name in ROBOTICS]),
+    (_Fenvo_d, ROBOTICS, [f"Robotics_{name}_Vector" for name in ROBOTICS]),
+], ids=["_Lumeq", "_Tarnel", "_Haptor", "_Dimra", "_Fenvo", "_Fenvo_d"])
 def test_each_module_wraps_its_classes_their_sequences_and_one_iterator(module, classes, sequences):
     assert classes_of(module) == sorted(classes + sequences + ["SwigPyIterator"])
 
@@ -57,6 +68,10 @@ def test_members_of_bases_a_module_does_not_wrap_are_reached_by_name():
     # "damping" is the hinge's mate damping object here and a real of the gear.
     assert actuator.getDynamic("damping").isUndefined() and actuator.getDynamic("initial_angle").isReal()
     assert H.Gear().damping() == 0.0 and H.Gear().getDynamic("damping").isReal()
+    # A joint is a three-dimensional system, whose placement no module wraps.
+    joint = F.Joints_HingeJoint()
+    assert callable(joint.mate) and not hasattr(joint, "local_transform") and not hasattr(_Fenvo, "Joints_Joint_onInit")
+    assert joint.getDynamic("local_transform").isUndefined()
 
 
 def test_constants():

@@ -8,6 +8,8 @@ import pytest
 
 import _Lumeq
 import Dimra as D
+import Fenvo as F
+import Fenvo_d as FD
 import Haptor as H
 import KelvoSample as S
 import Kestu_d as K
@@ -150,3 +152,85 @@ def test_other_list_fields_come_out_as_sequence_objects():
     table = engine.RPMTorqueList()
     assert type(table) is H.DriveTrain_RPMTorquePair_Vector
     assert type(table[0]) is H.RPMTorquePair and table[1] is None
+    joint = F.Joints_HingeJoint()
+    joint.setDynamic("links", L.Any.fromArray([L.Any(F.Links_RigidBoxLink())]))
+    links = joint.links()
+    # Of the declared class, from the Robotics build whose companion module was imported last.
+    assert [type(links).__name__, type(links[0]).__name__] == ["Robotics_Links_RigidLink_Vector", "Links_RigidLink"]
+    links.append(F.Links_RigidLink())
+    assert len(joint.links()) == 1  # a copy
+
+
+ROBOTICS_BUILDS = pytest.mark.parametrize("robotics", [F, FD], ids=["_Fenvo", "_Fenvo_d"])
+
+
+@ROBOTICS_BUILDS
+def test_robot_signals_take_and_give_python_lists_of_reals(robotics):
+    signal = robotics.Signals_RobotInputSignal.create([1, Real(2.5)], Numbers([0.5, True]), [], robotics.Signals_RobotInput())
+    assert (signal.angles(), signal.angular_velocities(), signal.torques()) == ([1.0, 2.5], [0.5, 1.0], [])
+    assert type(signal.angles()[1]) is float and signal.angles() is not signal.angles()
+    assert robotics.Signals_RobotInputSignal.create(None, None, None, None).torques() == []
+    source = K.Signals_Output()
+    gathered = robotics.Signals_RobotOutputSignal.create(
+        [K.Signals_RealOutputSignal.create(v, source) for v in (0.25, math.inf)],
+        K.Physics_Signals_RealOutputSignal_Vector([K.Signals_RealOutputSignal.create(math.nan, source)]), source)
+    assert gathered.angles() == [0.25, math.inf] and math.isnan(gathered.angular_velocities()[0])
+    # The output signal's builder takes its lists of signals by the general rules: numbers are no signals.
+    with pytest.raises(TypeError) as refused:
+        robotics.Signals_RobotOutputSignal.create([0.25], [], source)
+    assert str(refused.value).startswith("in method 'Signals_RobotOutputSignal_create', argument 1 of type")
+
+
+@ROBOTICS_BUILDS
+@pytest.mark.parametrize("arguments,text", [
+    (([1.0], (2.0,), ["x"], None), "not a list"),  # the second list fails before the third is looked at
+    (([1.0], [], [None], None), "list must contain numbers"),
+    (([decimal.Decimal(1)], [], [], None), "list must contain numbers"),
+    (((1.0,), [], [], "no target"), "not a list"),  # the lists are converted before the target
+    (([], [], [], K.Signals_Output()),
+     "in method 'Signals_RobotInputSignal_create', argument 4 of type 'std::shared_ptr< Physics::Signals::Input >'"),
+])
+def test_robot_input_signal_arguments_are_refused_from_left_to_right(robotics, arguments, text):
+    raises(TypeError, text, robotics.Signals_RobotInputSignal.create, *arguments)
+
+
+@ROBOTICS_BUILDS
+def test_robot_endpoint_lists_come_out_under_their_most_derived_classes(robotics):
+    robot_input, motor_input = robotics.Signals_RobotInput(), H.TorqueMotorInput()
+    robot_input.setDynamic("torque_targets", L.Any.fromArray([L.Any(motor_input), L.Any(K.Signals_Input())]))
+    targets = robot_input.torque_targets()
+    assert [type(target) for target in targets] == [H.TorqueMotorInput, type(None)]  # of the DriveTrain module
+    targets.append(motor_input)
+    assert len(robot_input.torque_targets()) == 2
+    assert robot_input.angle_targets() == [] and robot_input.angle_targets() is not robot_input.angle_targets()
+    robot_input.setDynamic("angular_velocity_targets", L.Any.fromArray([L.Any(motor_input)]))
+    assert robot_input.angular_velocity_targets() == [None]  # a torque input is no velocity input
+    # Routing by position: one real input signal per torque target (the empty one included).
+    routed = robot_input.process(robotics.Signals_RobotInputSignal.create([], [], [2.0, 3.0], robot_input))
+    assert [type(signal) for signal in routed] == [K.Signals_RealInputSignal] * 2
+    assert [signal.value() for signal in routed] == [2.0, 3.0]
+    assert robot_input.process(None) == []
+    robot_output = robotics.Signals_RobotOutput()
+    robot_output.setDynamic("angle_sources", L.Any.fromArray([L.Any(K.Signals_Output())]))
+    assert robot_output.angle_sources() == [None] and robot_output.angular_velocity_sources() == []
+
+
+def test_robot_items_depend_on_the_modules_loaded():
+    # The Robotics, DriveTrain and Physics tables are loaded, their companions not.
+    out = run_python("import Lumeq, Dimra, _Kestu_d, _Haptor, _Fenvo\n"
+                     "robot_input = _Fenvo.new_Signals_RobotInput()\n"
+                     "targets = Lumeq.Any.fromArray([Lumeq.Any(_Haptor.new_TorqueMotorInput())])\n"
+                     "_Fenvo.Signals_RobotInput_setDynamic(robot_input, 'torque_targets', targets)\n"
+                     "command = _Fenvo.Signals_RobotInputSignal_create([], [], [1.0], None)\n"
+                     "group = Dimra.CollisionGroup()\n"
+                     "group.setDynamic('systems', Lumeq.Any.fromArray([Lumeq.Any(_Fenvo.new_Robots_Robot())]))\n"
+                     "items = lambda: (_Fenvo.Signals_RobotInput_torque_targets(robot_input) +\n"
+                     "                 _Fenvo.Signals_RobotInput_process(robot_input, command) + group.systems())\n"
+                     "print(items())\n"
+                     "import Kestu_d, Haptor, Fenvo\n"
+                     "print([type(item).__name__ for item in items()])\n")
+    opaque, bound = out.splitlines()
+    for name in ["DriveTrain::TorqueMotorInput", "Physics::Signals::RealInputSignal", "Robotics::Robots::Robot"]:
+        assert f"'std::shared_ptr< {name} > *'" in opaque
+    # A robot is a three-dimensional system: never a System proxy, although that class is bound.
+    assert bound == "['TorqueMotorInput', 'Signals_RealInputSignal', 'Robots_Robot']"

@@ -9,14 +9,15 @@ import subprocess
 import pytest
 
 import _Dimra
+import _Fenvo
+import _Fenvo_d
 import _Haptor
 import _KelvoSample
 import _Kestu_d
 import _Lumeq
 import _Tarnel
 import _Tarnel_d
-import Dimra as D
-import Haptor as H
+import Fenvo as F
 import KelvoSample as S
 import Kestu_d as K
 import Lumeq as L
@@ -43,41 +44,81 @@ def test_objects_cross_modules():
     assert signal.value() is None
 
 
-def test_both_builds_of_a_bundle_share_one_entry_per_class():
-    out = run_python("import Tarnel, Tarnel_d\n"
-                     "vector = Tarnel.Vec3.fromXYZ(3, 4, 0)\n"
-                     "print(type(vector).__module__, Tarnel.Vec3.length(vector), Tarnel_d.Vec3.length(vector))\n")
-    assert out.split() == ["Tarnel_d", "5.0", "5.0"]  # the class registered last
+@pytest.mark.parametrize("release,debug,made,use,answer", [
+    ("Tarnel", "Tarnel_d", "Vec3.fromXYZ(3, 4, 0)", "Vec3.length", "5.0"),
+    ("Fenvo", "Fenvo_d", "Signals_RobotInputSignal.create([0.5], [], [], None)", "Signals_RobotInputSignal.angles", "[0.5]"),
+])
+def test_both_builds_of_a_bundle_share_one_entry_per_class(release, debug, made, use, answer):
+    out = run_python(f"import {release}, {debug}\n"
+                     f"made = {release}.{made}\n"
+                     f"print(type(made).__module__, {release}.{use}(made), {debug}.{use}(made))\n")
+    assert out.split() == [debug, answer, answer]  # the class registered last
 
 
 def register(module, context):
     bundle = {_Tarnel: "Math", _Tarnel_d: "Math", _Kestu_d: "Physics", _Haptor: "DriveTrain", _Dimra: "Simulation",
-              _KelvoSample: "Sample"}[module]
+              _Fenvo: "Robotics", _Fenvo_d: "Robotics", _KelvoSample: "Sample"}[module]
     getattr(ctypes.CDLL(module.__file__), f"{bundle}_register_factories")(ctypes.c_void_p(int(context.this)))
 
 
-def test_each_module_keeps_its_own_method_tables():
-    made_by_release, made_by_debug = _Tarnel.Vec3_fromXYZ(3, 4, 0), _Tarnel_d.Vec3_fromXYZ(3, 4, 0)
+@pytest.mark.parametrize("release,debug,make,method,arguments,answered", [
+    (_Tarnel, _Tarnel_d, lambda module: module.Vec3_fromXYZ(3, 4, 0), "length", lambda: [],
+     lambda answer: answer.asReal() == 5.0),
+    (_Fenvo, _Fenvo_d, lambda module: L.Any(module.new_Signals_RobotInput()).asObject(), "process",
+     lambda: [L.Any(F.Signals_RobotInputSignal.create([], [], [], None))], lambda answer: answer.isArray()),
+], ids=["Math", "Robotics"])
+def test_each_module_keeps_its_own_method_tables(release, debug, make, method, arguments, answered):
+    made_by_release, made_by_debug = make(release), make(debug)
     context = L.EvaluatorContext()
-    register(_Tarnel, context)
-    # An object's dynamic methods are those of the module that built it: only _Tarnel's are filled.
-    assert made_by_release.callDynamic("length", []).asReal() == 5.0
-    assert made_by_debug.callDynamic("length", []).isUndefined()
-    register(_Tarnel_d, context)
-    assert made_by_debug.callDynamic("length", []).asReal() == 5.0
+    register(release, context)
+    # An object's dynamic methods are those of the module that built it: only the release build's are filled.
+    assert answered(made_by_release.callDynamic(method, arguments()))
+    assert made_by_debug.callDynamic(method, arguments()).isUndefined()
+    register(debug, context)
+    assert answered(made_by_debug.callDynamic(method, arguments()))
+
+
+ROBOTICS = ["Math", "Physics", "Physics3D", "Physics1D", "DriveTrain", "Robotics"]
+ENTRY_POINTS = [
+    (_Lumeq, []), (_Tarnel, ["Math"]), (_Tarnel_d, ["Math"]), (_Kestu_d, ["Math", "Physics"]),
+    (_Haptor, ROBOTICS[:-1]), (_Dimra, ["Math", "Physics", "Simulation"]), (_Fenvo, ROBOTICS), (_Fenvo_d, ROBOTICS),
+]
+# What a host calls of the model evaluator that _Fenvo_d alone carries (with both constructor and
+# three destructor variants).
+EVALUATOR_HOST_API = [
+    "Kelvo::Core::Evaluator::Evaluator(std::shared_ptr<Kelvo::Core::EvaluatorContext>, std::shared_ptr<Kelvo::ErrorReporter>)",
+] * 2 + ["Kelvo::Core::Evaluator::~Evaluator()"] * 3 + [
+    "Kelvo::Core::Evaluator::evalModel(std::shared_ptr<Kelvo::ModelDeclaration> const&)",
+    "typeinfo for Kelvo::Core::Evaluator", "typeinfo name for Kelvo::Core::Evaluator", "vtable for Kelvo::Core::Evaluator",
+]
+
+
+def defined_symbols(module, *options):
+    """(kind, demangled name) of each symbol the module's file defines."""
+    listed = subprocess.run(["nm", "-C", "--defined-only", *options, module.__file__], capture_output=True, text=True,
+                            check=True)
+    return [tuple(line.split(maxsplit=2)[1:]) for line in listed.stdout.splitlines()]
 
 
 @pytest.mark.skipif(not shutil.which("nm"), reason="needs nm")
-@pytest.mark.parametrize("module,entry_points", [
-    (_Lumeq, []), (_Tarnel, ["Math"]), (_Tarnel_d, ["Math"]), (_Kestu_d, ["Math", "Physics"]),
-    (_Haptor, ["Math", "Physics", "Physics3D", "Physics1D", "DriveTrain"]), (_Dimra, ["Math", "Physics", "Simulation"]),
-], ids=["_Lumeq", "_Tarnel", "_Tarnel_d", "_Kestu_d", "_Haptor", "_Dimra"])
+@pytest.mark.parametrize("module,entry_points", ENTRY_POINTS, ids=[m.__name__ for m, _ in ENTRY_POINTS])
 def test_modules_export_only_their_entry_points(module, entry_points):
     """Nothing else is shared between modules at load time: each keeps its own default logger,
     method tables and SWIG type traits."""
-    listed = subprocess.run(["nm", "-D", "--defined-only", module.__file__], capture_output=True, text=True, check=True)
-    exported = sorted(line.split()[-1] for line in listed.stdout.splitlines())
-    assert exported == sorted([f"PyInit_{module.__name__}"] + [f"{b}_register_factories" for b in entry_points])
+    exported = sorted(name for _, name in defined_symbols(module, "-D"))
+    host_api = EVALUATOR_HOST_API if module is _Fenvo_d else []
+    assert exported == sorted([f"PyInit_{module.__name__}"] + [f"{b}_register_factories" for b in entry_points] + host_api)
+
+
+EVALUATOR_CODE = ["Kelvo::Core::Evaluator::evalModel(", "Kelvo::Core::ExpressionEvaluator::", "Kelvo::SortedAssignment::create("]
+
+
+@pytest.mark.skipif(not shutil.which("nm"), reason="needs nm")
+@pytest.mark.parametrize("module", [m for m, _ in ENTRY_POINTS], ids=[m.__name__ for m, _ in ENTRY_POINTS])
+def test_only_the_debug_robotics_module_carries_the_model_evaluator(module):
+    code = [name for kind, name in defined_symbols(module) if kind in "tT"]
+    carried = [part for part in EVALUATOR_CODE if any(name.startswith(part) for name in code)]
+    assert carried == (EVALUATOR_CODE if module is _Fenvo_d else [])
 
 
 def bundle_classes(module, bundle):
@@ -88,15 +129,16 @@ def bundle_classes(module, bundle):
 
 
 GENERATED = (bundle_classes(_Tarnel, "Math") + bundle_classes(_Kestu_d, "Physics") + bundle_classes(_Haptor, "DriveTrain") +
-             bundle_classes(_Dimra, "Simulation") + bundle_classes(_KelvoSample, "Sample"))
+             bundle_classes(_Dimra, "Simulation") + bundle_classes(_Fenvo, "Robotics") +
+             bundle_classes(_Fenvo_d, "Robotics") + bundle_classes(_KelvoSample, "Sample"))
 
 
 @pytest.mark.parametrize("python_class,qualified", GENERATED, ids=[q for _, q in GENERATED])
 def test_every_generated_class_passes_through_the_core_module(python_class, qualified):
     made = python_class()
     assert list(L.Object.getTypeList(made))[-1] == qualified
-    # Its registry entry, found by the readable name, is bound to its class (of the Math build
-    # whose companion module was imported last).
+    # Its registry entry, found by the readable name, is bound to its class (of the Math or Robotics
+    # build whose companion module was imported last).
     assert type(L.Any(made).asObject()).__name__ == python_class.__name__
     held = L.ObjectVector([made])
     assert type(held.pop()).__name__ == python_class.__name__ and L.Object.getOwner(made) is None

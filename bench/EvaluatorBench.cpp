@@ -9,9 +9,9 @@
 #include "AllocationCounter.h"
 #include "Sample/Node.h"
 #include "kelvo.eval/Evaluator.h"
-#include "kelvo.eval/testing/ModelBuilder.h"
+#include "kelvo.testing/ModelBuilder.h"
 
-extern "C" void Sample_register_factories(void* context);
+#include "Sample/SampleRegistration.h"
 
 namespace {
 

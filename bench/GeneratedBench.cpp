@@ -7,7 +7,7 @@
 #include "Sample/Tree/Seed.h"
 #include "kelvo.eval/EvaluatorContext.h"
 
-extern "C" void Sample_register_factories(void* context);
+#include "Sample/SampleRegistration.h"
 
 namespace {
 

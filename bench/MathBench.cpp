@@ -26,7 +26,7 @@
 #include "Math/Utils.h"
 #include "kelvo.eval/EvaluatorContext.h"
 
-extern "C" void Math_register_factories(void* context);
+#include "Math/MathRegistration.h"
 
 namespace {
 

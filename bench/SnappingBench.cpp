@@ -27,7 +27,7 @@
 #include "Physics3D/Bodies/Body.h"
 #include "Physics3D/Bodies/Kinematics.h"
 #include "Physics3D/Snap.h"
-#include "SnapModels.h"
+#include "kelvo.testing/SnapModels.h"
 #include "TimeKeepingReporter.h"
 
 namespace {

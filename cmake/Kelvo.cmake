@@ -1,7 +1,16 @@
 # Build helpers shared by every folder.
 #
 # Each library is built twice from the same sources: `<name>` (release, -O2) and `<name>_d`
-# (debug, -O0 -g). Release modules and the C++ tests link the first, debug modules the second.
+# (debug, -O0 -g). Release modules, the C++ tests and installs use the first, debug modules the
+# second; a debug variant is built only when something that is built links it.
+
+include(GNUInstallDirs)
+
+# One include root for everything installed: the core's "kelvo.<unit>/<Header>.h" and each
+# bundle's hand-written and generated "<Bundle>/.../<Header>.h", side by side.
+set(KELVO_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/kelvo)
+# Test-only helpers ("kelvo.testing/<Header>.h") and the sample bundle; see testing/.
+set(KELVO_TESTING_INCLUDE ${PROJECT_SOURCE_DIR}/testing)
 
 set(KELVO_VARIANTS release debug)
 set(KELVO_FLAGS_release -O2)
@@ -17,8 +26,15 @@ function(kelvo_library name)
   foreach(variant IN LISTS KELVO_VARIANTS)
     set(target ${name}${KELVO_SUFFIX_${variant}})
     add_library(${target} STATIC ${ARG_SOURCES})
+    if(variant STREQUAL "debug")
+      set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endif()
     target_compile_options(${target} PRIVATE ${KELVO_FLAGS_${variant}})
-    target_include_directories(${target} PUBLIC ${ARG_INCLUDE_DIRS})
+    foreach(dir IN LISTS ARG_INCLUDE_DIRS)
+      target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${dir}>)
+    endforeach()
+    target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${KELVO_INSTALL_INCLUDEDIR}>)
+    target_compile_features(${target} PUBLIC cxx_std_17)
     target_compile_definitions(${target} PUBLIC SPDLOG_ACTIVE_LEVEL=SPDLOG_LEVEL_TRACE)
     target_link_libraries(${target} PUBLIC spdlog::spdlog_header_only)
     foreach(dep IN LISTS ARG_DEPS)
@@ -37,11 +53,12 @@ function(kelvo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -O2)
+  target_include_directories(${name} PRIVATE ${KELVO_TESTING_INCLUDE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-set(KELVO_GENERATOR_DIR ${CMAKE_SOURCE_DIR}/tools)
+set(KELVO_GENERATOR_DIR ${PROJECT_SOURCE_DIR}/tools)
 file(GLOB KELVO_GENERATOR_SOURCES CONFIGURE_DEPENDS ${KELVO_GENERATOR_DIR}/kelvo_classgen/*.py)
 
 # kelvo_bundle(<Bundle> LIBRARY <name> TABLES ... [SOURCES ...] [DEPS ...])
@@ -51,15 +68,27 @@ file(GLOB KELVO_GENERATOR_SOURCES CONFIGURE_DEPENDS ${KELVO_GENERATOR_DIR}/kelvo
 function(kelvo_bundle bundle)
   cmake_parse_arguments(ARG "" "LIBRARY" "TABLES;SOURCES;DEPS" ${ARGN})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/generated)
-  set(command ${KELVO_PYTHON} -m kelvo_classgen --bundle ${bundle} --out ${out} --root ${CMAKE_SOURCE_DIR} ${ARG_TABLES})
+  set(command ${KELVO_PYTHON} -m kelvo_classgen --bundle ${bundle} --out ${out} --root ${PROJECT_SOURCE_DIR} ${ARG_TABLES})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_TABLES} ${KELVO_GENERATOR_SOURCES})
   execute_process(COMMAND ${command} --list WORKING_DIRECTORY ${KELVO_GENERATOR_DIR}
-                  OUTPUT_VARIABLE outputs RESULT_VARIABLE failed ERROR_VARIABLE problem)
-  if(failed)
-    message(FATAL_ERROR "class generator failed for ${bundle}: ${problem}")
+                  OUTPUT_VARIABLE outputs RESULT_VARIABLE status ERROR_VARIABLE problem)
+  if(NOT status EQUAL 0)
+    string(STRIP "${problem}" problem)
+    list(JOIN command " " command_line)
+    message(FATAL_ERROR "class generator failed for ${bundle} (exit status: ${status}): ${problem}\n"
+                        "  command: ${command_line} --list\n  in: ${KELVO_GENERATOR_DIR}")
   endif()
   string(REPLACE "\n" ";" outputs "${outputs}")
   list(FILTER outputs EXCLUDE REGEX "^$")
+  # An install puts the hand-written headers (src/<Bundle>/...) beside the generated ones.
+  file(GLOB_RECURSE handwritten RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h)
+  foreach(header IN LISTS handwritten)
+    if(NOT header MATCHES "^${bundle}/" OR "${out}/include/${header}" IN_LIST outputs)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/src/${header}: a hand-written header of ${bundle} "
+                          "belongs under src/${bundle}/ and may not share a generated header's path")
+    endif()
+  endforeach()
   add_custom_command(OUTPUT ${outputs}
     COMMAND ${command}
     WORKING_DIRECTORY ${KELVO_GENERATOR_DIR}
@@ -75,6 +104,10 @@ function(kelvo_bundle bundle)
   foreach(variant IN LISTS KELVO_VARIANTS)
     add_dependencies(${ARG_LIBRARY}${KELVO_SUFFIX_${variant}} ${ARG_LIBRARY}_generated)
   endforeach()
+  # The bundle's target in the installed package is Kelvo::<Bundle>.
+  set_target_properties(${ARG_LIBRARY} PROPERTIES EXPORT_NAME ${bundle}
+    KELVO_HEADER_DIRS "${out}/include;${CMAKE_CURRENT_SOURCE_DIR}/src")
+  add_library(Kelvo::${bundle} ALIAS ${ARG_LIBRARY})
   set(${ARG_LIBRARY}_GENERATED ${out} PARENT_SCOPE)
 endfunction()
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "RoboticsChecks.h"
-#include "SixAxisManipulatorModel.h"
+#include "kelvo.testing/RoboticsChecks.h"
+#include "kelvo.testing/SixAxisManipulatorModel.h"
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/Evaluator.h"
 

@@ -47,6 +47,7 @@ class BundleWriter:
         for cls in self.bundle.classes:
             out[f"include/{names.header_path(cls.qualified)}"] = self.class_header(cls)
         out[names.source_file(self.bundle.name)] = self.source()
+        out[f"include/{names.registration_header(self.bundle.name)}"] = registration_header(self.bundle, self.banner)
         return out
 
     def forward_header(self):
@@ -136,7 +137,7 @@ class BundleWriter:
         for operator in bundle.operators:
             includes |= {names.header_path(k.element) for k in operator.operands + [operator.result] if k.is_object}
 
-        lines = [self.banner, ""]
+        lines = [self.banner, "", f'#include "{names.registration_header(bundle.name)}"']
         lines += [f'#include "{h}"' for h in sorted(includes)]
         lines += [f'#include "{h}"' for h in bundle.includes]
         lines += ['#include "kelvo.eval/EvaluatorContext.h"', '#include "kelvo.runtime/ModelSupport.h"', "",
@@ -281,3 +282,14 @@ class BundleWriter:
                     out.append(f"    {names.method_table(cls.qualified)}[{quote(method.name)}] = {adapter};")
         out += ["}", ""]
         return out
+
+
+def registration_header(bundle, banner):
+    """Declares the entry point that a host calls, so that no caller writes the prototype itself."""
+    function = names.register_function(bundle.name)
+    return "\n".join([
+        banner, "#pragma once", "", '#include "kelvo.runtime/Export.h"', "",
+        f"// Registers the {bundle.name} bundle with a host: `context` points to the host's",
+        "// Kelvo::Core::EvaluatorContext, which receives the bundle's factories, static methods and",
+        "// operators; the bundle's own method tables are filled too. A null context registers nothing.",
+        f'extern "C" KELVO_EXPORT void {function}(void* context);', ""])

@@ -10,6 +10,29 @@ OPERATOR_WORDS = {"+": "Plus", "-": "Minus", "*": "Star", "/": "Slash"}
 
 SCALAR_KINDS = {"Real": "double", "Int": "std::int64_t", "Bool": "bool", "String": "std::string"}
 
+# Names a table may not give a class, field, method or parameter: the generated code would not
+# compile, or would hide or override the protocol that every model class inherits from the root.
+CPP_KEYWORDS = frozenset("""
+    alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t char32_t
+    class compl concept const consteval constexpr constinit const_cast continue co_await co_return co_yield
+    decltype default delete do double dynamic_cast else enum explicit export extern false float for friend
+    goto if inline int long mutable namespace new noexcept not not_eq nullptr operator or or_eq private
+    protected public register reinterpret_cast requires return short signed sizeof static static_assert
+    static_cast struct switch template this thread_local throw true try typedef typeid typename union
+    unsigned using virtual void volatile wchar_t while xor xor_eq""".split())
+PROTOCOL_NAMES = frozenset("""
+    Object onInit setDynamic getDynamic callDynamic extractEntriesTo extractObjectFieldsTo triggerOnInit
+    getName setName getOwner getType getTypeList get getValues initField internal_get staticTypeList""".split())
+
+
+def refusal(name):
+    """Why a table may not use this name, or None."""
+    if name in CPP_KEYWORDS:
+        return "is a C++ keyword"
+    if name in PROTOCOL_NAMES:
+        return "is a name of the generated protocol"
+    return None
+
 
 def parts(qualified):
     """"Physics3D::Bodies::Inertia" -> ["Physics3D", "Bodies", "Inertia"]."""
@@ -93,6 +116,11 @@ def header_path(qualified):
 
 def forward_header(bundle):
     return f"{bundle}/{bundle}Forward.h"
+
+
+def registration_header(bundle):
+    """The public header that declares the bundle's registration entry point."""
+    return f"{bundle}/{bundle}Registration.h"
 
 
 def source_file(bundle):

@@ -108,6 +108,12 @@ def parse_kind(text, where):
     return Kind(element, is_list)
 
 
+def _check_name(name, what, where):
+    problem = names.refusal(name)
+    if problem:
+        raise TableError(f"{where}: {what} name {name!r} {problem}")
+
+
 def _logical_lines(path):
     """Comment-free lines; a method's parameter list may run over several lines."""
     pending, start = "", 0
@@ -152,12 +158,15 @@ def parse_table(path):
             if flags - {"onInit"}:
                 raise TableError(f"{where}: unknown class flags {sorted(flags - {'onInit'})}")
             current = ModelClass(match.group(1), match.group(2) or names.ROOT_CLASS, flags, path)
+            for part in names.parts(current.qualified):
+                _check_name(part, "class", where)
             if names.bundle_of(current.qualified) != bundle.name:
                 raise TableError(f"{where}: {current.qualified} is not in bundle {bundle.name}")
             bundle.classes.append(current)
         elif row in ("field", "narrow"):
             if current is None or len(words) != 3:
                 raise TableError(f"{where}: {row} rows read: {row} <name> <kind>, inside a class")
+            _check_name(words[1], "field", where)
             current.fields.append(Field(words[1], parse_kind(words[2], where), row == "narrow", where))
         elif row in ("method", "static"):
             match = _METHOD.match(line)
@@ -168,7 +177,9 @@ def parse_table(path):
                 kind, _, name = text.rpartition(" ")
                 if not kind or name == "args":
                     raise TableError(f"{where}: parameter {text!r} needs a kind and a name other than 'args'")
+                _check_name(name, "parameter", where)
                 parameters.append(Parameter(parse_kind(kind.strip(), where), name))
+            _check_name(match.group(2), "method", where)
             flags = set(match.group(5).split())
             if flags - Method.FLAGS:
                 raise TableError(f"{where}: unknown method flags {sorted(flags - Method.FLAGS)}")

@@ -8,7 +8,7 @@
 #include "Sample/Tree/Seed.h"
 #include "kelvo.eval/EvaluatorContext.h"
 
-extern "C" void Sample_register_factories(void* context);
+#include "Sample/SampleRegistration.h"
 // An instance adapter, declared here to call it with a wrong receiver.
 Kelvo::Core::Any Sample_Point_wrapper_norm(Kelvo::Core::Object* self, std::vector<Kelvo::Core::Any> args);
 

@@ -10,8 +10,9 @@ import pytest
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOT = os.path.dirname(TOOLS)
-SAMPLE_TABLE = os.path.join(TOOLS, "tests", "sample", "model", "Sample.table")
-GOLDEN = os.path.join(TOOLS, "tests", "sample", "golden")
+SAMPLE = os.path.join(ROOT, "testing", "sample")
+SAMPLE_TABLE = os.path.join(SAMPLE, "model", "Sample.table")
+GOLDEN = os.path.join(SAMPLE, "golden")
 BUNDLE_TABLES = sorted(glob.glob(os.path.join(ROOT, "bundles", "*", "model", "*.table")))
 
 
@@ -40,7 +41,7 @@ def test_sample_output_matches_the_golden_copy(tmp_path):
                                             f"golden/{name}", f"generated/{name}"))
         assert not diff, ("generated code changed; review the diff, then refresh the golden copy with\n"
                           "  cd tools && /usr/bin/python3 -m kelvo_classgen --bundle Sample --out "
-                          "tests/sample/golden --root .. tests/sample/model/Sample.table\n" + diff)
+                          "../testing/sample/golden --root .. ../testing/sample/model/Sample.table\n" + diff)
 
 
 @pytest.mark.parametrize("bundle", ["Sample"] + [os.path.basename(os.path.dirname(os.path.dirname(t)))
@@ -66,6 +67,16 @@ BAD_TABLES = [
     ("unknown row", "class T::A\n  feild f Real\n", "unknown row 'feild'"),
     ("bad method", "class T::A\n  method f(Real) -> Real\n", "needs a kind and a name"),
     ("unknown flag", "class T::A\n  static f() -> Real fast\n", "unknown method flags"),
+    ("keyword field", "class T::A\n  field delete Real\n", "T.table:3: field name 'delete' is a C++ keyword"),
+    ("keyword method", "class T::A\n  method union() -> Real\n", "T.table:3: method name 'union' is a C++ keyword"),
+    ("keyword class", "class T::Shapes::class\n", "T.table:2: class name 'class' is a C++ keyword"),
+    ("keyword parameter", "class T::A\n  static f(Real new) -> Real\n",
+     "T.table:3: parameter name 'new' is a C++ keyword"),
+    ("protocol field", "class T::A\n  field getDynamic Real\n",
+     "T.table:3: field name 'getDynamic' is a name of the generated protocol"),
+    ("protocol method", "class T::A\n  method onInit() -> void mutating\n",
+     "T.table:3: method name 'onInit' is a name of the generated protocol"),
+    ("protocol class", "class T::Object\n", "T.table:2: class name 'Object' is a name of the generated protocol"),
 ]
 
 

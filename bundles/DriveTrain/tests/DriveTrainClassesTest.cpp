@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "DataBundleChecks.h"
+#include "kelvo.testing/DataBundleChecks.h"
 #include "DriveTrain/Engine.h"
 #include "DriveTrain/Gear.h"
 #include "DriveTrain/HingeActuator.h"
@@ -21,6 +21,10 @@
 #include "Physics3D/Charges/MateConnector.h"
 #include "Physics3D/Interactions/MateDamping.h"
 #include "Physics3D/Interactions/MateStiffness.h"
+#include "DriveTrain/DriveTrainRegistration.h"
+#include "Physics/PhysicsRegistration.h"
+#include "Physics1D/Physics1DRegistration.h"
+#include "Physics3D/Physics3DRegistration.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "DataBundleChecks.h"
+#include "kelvo.testing/DataBundleChecks.h"
 #include "DriveTrain/Engine.h"
 #include "DriveTrain/HingeActuator.h"
 #include "DriveTrain/Shaft.h"
@@ -13,7 +13,11 @@
 #include "Physics3D/Interactions/Hinge.h"
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/Evaluator.h"
-#include "kelvo.eval/testing/ModelBuilder.h"
+#include "kelvo.testing/ModelBuilder.h"
+#include "DriveTrain/DriveTrainRegistration.h"
+#include "Physics/PhysicsRegistration.h"
+#include "Physics1D/Physics1DRegistration.h"
+#include "Physics3D/Physics3DRegistration.h"
 
 namespace {
 

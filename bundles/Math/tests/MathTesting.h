@@ -16,9 +16,9 @@
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
 #include "kelvo.eval/EvaluatorContext.h"
-#include "kelvo.runtime/testing/LogCapture.h"
+#include "kelvo.testing/LogCapture.h"
 
-extern "C" void Math_register_factories(void* context);
+#include "Math/MathRegistration.h"
 
 namespace MathTesting {
 

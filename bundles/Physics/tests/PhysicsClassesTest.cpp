@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "BundleClassCheck.h"
+#include "kelvo.testing/BundleClassCheck.h"
 #include "Math/Vec3.h"
 #include "Physics/Bodies/Body.h"
 #include "Physics/Bodies/Inertia.h"
@@ -20,6 +20,8 @@
 #include "Physics/Interactions/SurfaceContact/Model.h"
 #include "Physics/Signals/Output.h"
 #include "Physics/Signals/Vec3OutputSignal.h"
+#include "Math/MathRegistration.h"
+#include "Physics/PhysicsRegistration.h"
 
 namespace {
 

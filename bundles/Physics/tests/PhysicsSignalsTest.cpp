@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "BundleClassCheck.h"
+#include "kelvo.testing/BundleClassCheck.h"
 #include "Math/Vec3.h"
 #include "Physics/Signals/Input.h"
 #include "Physics/Signals/RealInputSignal.h"
 #include "Physics/Signals/Vec3OutputSignal.h"
+#include "Math/MathRegistration.h"
+#include "Physics/PhysicsRegistration.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "DataBundleChecks.h"
+#include "kelvo.testing/DataBundleChecks.h"
 #include "Physics/Bodies/Inertia.h"
 #include "Physics/Charges/ContactGeometry.h"
 #include "Physics1D/Bodies/Body.h"
@@ -19,6 +19,9 @@
 #include "Physics1D/Interactions/Mate.h"
 #include "Physics1D/Interactions/RotationalVelocityMotor.h"
 #include "Physics1D/Signals/RotationalVelocityMotor1DVelocityInput.h"
+#include "Physics/PhysicsRegistration.h"
+#include "Physics1D/Physics1DRegistration.h"
+#include "Physics3D/Physics3DRegistration.h"
 
 namespace {
 

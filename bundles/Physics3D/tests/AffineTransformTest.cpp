@@ -12,7 +12,7 @@
 #include "Math/Matrix4x4.h"
 #include "Math/Operators.h"
 
-#include "PoseExpectations.h"
+#include "kelvo.testing/PoseExpectations.h"
 
 namespace {
 

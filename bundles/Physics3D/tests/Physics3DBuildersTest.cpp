@@ -4,12 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "BundleClassCheck.h"
+#include "kelvo.testing/BundleClassCheck.h"
 #include "Math/Matrix3x3.h"
 #include "Math/Vec3.h"
 #include "Physics3D/Bodies/Inertia.h"
 #include "Physics3D/Interactions/MateAxisData.h"
 #include "Physics3D/Interactions/MateStiffness.h"
+#include "Math/MathRegistration.h"
+#include "Physics/PhysicsRegistration.h"
+#include "Physics3D/Physics3DRegistration.h"
 
 namespace {
 

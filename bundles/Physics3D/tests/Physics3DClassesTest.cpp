@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "BundleClassCheck.h"
+#include "kelvo.testing/BundleClassCheck.h"
 #include "Math/Matrix3x3.h"
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
@@ -28,6 +28,9 @@
 #include "Physics3D/Signals/PrismaticPositionOutput.h"
 #include "Physics3D/System.h"
 #include "Physics3D/Transform.h"
+#include "Math/MathRegistration.h"
+#include "Physics/PhysicsRegistration.h"
+#include "Physics3D/Physics3DRegistration.h"
 
 namespace {
 

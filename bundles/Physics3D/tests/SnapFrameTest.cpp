@@ -9,8 +9,8 @@
 #include <cmath>
 #include <limits>
 
-#include "PoseExpectations.h"
-#include "kelvo.runtime/testing/LogCapture.h"
+#include "kelvo.testing/PoseExpectations.h"
+#include "kelvo.testing/LogCapture.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "Physics3D/Interactions/Hinge.h"
 #include "Physics3D/Interactions/Prismatic.h"
 #include "Physics3D/Snap.h"
-#include "SnapModels.h"
-#include "kelvo.runtime/testing/LogCapture.h"
+#include "kelvo.testing/SnapModels.h"
+#include "kelvo.testing/LogCapture.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "Physics3D/Bodies/RigidBodyKinematics.h"
 #include "Physics3D/Interactions/Hinge.h"
-#include "PoseExpectations.h"
-#include "SnapModels.h"
-#include "kelvo.runtime/testing/LogCapture.h"
+#include "kelvo.testing/PoseExpectations.h"
+#include "kelvo.testing/SnapModels.h"
+#include "kelvo.testing/LogCapture.h"
 
 namespace {
 

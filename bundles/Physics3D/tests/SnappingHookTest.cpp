@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "BundleClassCheck.h"
+#include "kelvo.testing/BundleClassCheck.h"
 #include "Physics3D/Snapping.h"
 #include "Physics3D/System.h"
 #include "Physics3D/Transform.h"

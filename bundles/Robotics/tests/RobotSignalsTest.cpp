@@ -19,14 +19,14 @@
 #include "Physics3D/Signals/HingeAngleOutput.h"
 #include "Physics3D/Signals/HingeAngularVelocityOutput.h"
 #include "Physics3D/Signals/TorsionSpringAngleInput.h"
-#include "RoboticsChecks.h"
+#include "kelvo.testing/RoboticsChecks.h"
 #include "Robotics/Signals/RobotInput.h"
 #include "Robotics/Signals/RobotInputSignal.h"
 #include "Robotics/Signals/RobotOutput.h"
 #include "Robotics/Signals/RobotOutputSignal.h"
 #include "kelvo.eval/Evaluator.h"
-#include "kelvo.eval/testing/ModelBuilder.h"
-#include "kelvo.runtime/testing/LogCapture.h"
+#include "kelvo.testing/ModelBuilder.h"
+#include "kelvo.testing/LogCapture.h"
 
 namespace {
 

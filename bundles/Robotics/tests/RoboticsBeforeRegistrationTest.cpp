@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "RoboticsChecks.h"
+#include "kelvo.testing/RoboticsChecks.h"
 #include "Robotics/Signals/RobotInput.h"
 #include "Robotics/Signals/RobotInputSignal.h"
 #include "Robotics/Signals/RobotOutput.h"
-#include "kelvo.runtime/testing/LogCapture.h"
+#include "kelvo.testing/LogCapture.h"
 
 namespace {
 

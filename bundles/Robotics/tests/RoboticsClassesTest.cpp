@@ -26,7 +26,7 @@
 #include "Physics3D/Signals/HingeAngularVelocityOutput.h"
 #include "Physics3D/Signals/TorsionSpringAngleInput.h"
 #include "Physics3D/Transform.h"
-#include "RoboticsChecks.h"
+#include "kelvo.testing/RoboticsChecks.h"
 #include "Robotics/Joints/FlexibleTorqueJoint.h"
 #include "Robotics/Joints/HingeJoint.h"
 #include "Robotics/Joints/HingeJointData.h"

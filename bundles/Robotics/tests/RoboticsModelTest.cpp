@@ -18,14 +18,14 @@
 #include "Physics3D/Interactions/Hinge.h"
 #include "Physics3D/System.h"
 #include "Physics3D/Transform.h"
-#include "RoboticsChecks.h"
+#include "kelvo.testing/RoboticsChecks.h"
 #include "Robotics/Joints/FlexibleTorqueJointData.h"
 #include "Robotics/Joints/HingeJoint.h"
 #include "Robotics/Links/RigidLink.h"
 #include "Robotics/Robots/SerialManipulatorData.h"
 #include "Robotics/Robots/SixAxisSerialManipulator.h"
 #include "Robotics/Signals/RobotInputSignal.h"
-#include "SixAxisManipulatorModel.h"
+#include "kelvo.testing/SixAxisManipulatorModel.h"
 #include "kelvo.eval/Evaluator.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "Physics3D/Snapping.h"
 #include "Physics3D/System.h"
-#include "RoboticsChecks.h"
+#include "kelvo.testing/RoboticsChecks.h"
 #include "Robotics/Joints/FlexibleVelocityJoint.h"
 #include "Robotics/Joints/HingeJoint.h"
 #include "Robotics/Robots/SixAxisSerialManipulator.h"
-#include "SixAxisManipulatorModel.h"
+#include "kelvo.testing/SixAxisManipulatorModel.h"
 #include "kelvo.eval/Evaluator.h"
 
 namespace {

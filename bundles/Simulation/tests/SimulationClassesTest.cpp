@@ -7,14 +7,14 @@
 
 #include <set>
 
-#include "BundleClassCheck.h"
+#include "kelvo.testing/BundleClassCheck.h"
 #include "SimulationTesting.h"
 #include "Physics/Bodies/Body.h"
 #include "Physics/Charges/ContactGeometry.h"
 #include "Physics/System.h"
 #include "Simulation/CollisionGroup.h"
 #include "Simulation/DisableCollisionPair.h"
-#include "kelvo.runtime/testing/LogCapture.h"
+#include "kelvo.testing/LogCapture.h"
 
 namespace {
 

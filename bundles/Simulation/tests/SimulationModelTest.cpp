@@ -11,7 +11,7 @@
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/Evaluator.h"
 #include "kelvo.eval/EvaluatorContext.h"
-#include "kelvo.eval/testing/ModelBuilder.h"
+#include "kelvo.testing/ModelBuilder.h"
 #include "Simulation/CollisionGroup.h"
 #include "Simulation/DisableCollisionPair.h"
 #include "SimulationTesting.h"

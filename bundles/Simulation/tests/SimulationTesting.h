@@ -7,10 +7,10 @@
 
 #include "kelvo.runtime/Object.h"
 
-extern "C" void Math_register_factories(void* context);
-extern "C" void Physics_register_factories(void* context);
-extern "C" void Physics3D_register_factories(void* context);
-extern "C" void Simulation_register_factories(void* context);
+#include "Math/MathRegistration.h"
+#include "Physics/PhysicsRegistration.h"
+#include "Physics3D/Physics3DRegistration.h"
+#include "Simulation/SimulationRegistration.h"
 
 namespace Kelvo::Testing {
 

@@ -8,10 +8,10 @@
 #include "kelvo.error/Error.h"
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/EvaluatorContext.h"
-#include "kelvo.eval/testing/ModelBuilder.h"
-#include "kelvo.runtime/testing/LogCapture.h"
+#include "kelvo.testing/ModelBuilder.h"
+#include "kelvo.testing/LogCapture.h"
 
-extern "C" void Sample_register_factories(void* context);
+#include "Sample/SampleRegistration.h"
 
 namespace Kelvo::Testing {
 

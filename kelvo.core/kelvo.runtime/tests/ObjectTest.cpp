@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "kelvo.runtime/testing/LogCapture.h"
+#include "kelvo.testing/LogCapture.h"
 
 namespace Kelvo::Core {
 namespace {

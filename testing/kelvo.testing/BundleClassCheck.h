@@ -18,11 +18,6 @@
 #include "kelvo.eval/EvaluatorContext.h"
 #include "kelvo.runtime/Object.h"
 
-// The registration entry points, as a host declares them.
-extern "C" void Math_register_factories(void* context);
-extern "C" void Physics_register_factories(void* context);
-extern "C" void Physics3D_register_factories(void* context);
-
 namespace Kelvo::Testing {
 
 using Core::Any;

@@ -1,4 +1,4 @@
-// Generated from tools/tests/sample/model/Sample.table by tools/kelvo_classgen; do not edit.
+// Generated from testing/sample/model/Sample.table by tools/kelvo_classgen; do not edit.
 #pragma once
 
 #include <cstdint>
@@ -6,16 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "Sample/Tree/Leaf.h"
+#include "Sample/Node.h"
+#include "Sample/SampleForward.h"
 
 namespace Sample::Tree {
 
-class Bud : public Sample::Tree::Leaf {
+class Branch : public Sample::Node {
 public:
-    Bud();
-    ~Bud() override;
+    Branch();
+    ~Branch() override;
 
-    void onInit() override;
+    double Depth() const { return m_Depth; }
+    // parent, stored by Sample::Node of a base, read as Sample::Tree::Branch.
+    std::shared_ptr<Sample::Tree::Branch> parent() const;
+    std::shared_ptr<Sample::Point> anchor() const { return m_anchor; }
 
     void setDynamic(const std::string& key, Kelvo::Core::Any&& value) override;
     void extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const override;
@@ -25,6 +29,10 @@ public:
     void triggerOnInit() override;
 
     static const std::vector<std::string>& staticTypeList();
+
+protected:
+    double m_Depth = 0.0;
+    std::shared_ptr<Sample::Point> m_anchor;
 };
 
 }  // namespace Sample::Tree

@@ -7,9 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "DataBundleChecks.h"
-
-extern "C" void Robotics_register_factories(void* context);
+#include "DriveTrain/DriveTrainRegistration.h"
+#include "Math/MathRegistration.h"
+#include "Physics/PhysicsRegistration.h"
+#include "Physics1D/Physics1DRegistration.h"
+#include "Physics3D/Physics3DRegistration.h"
+#include "Robotics/RoboticsRegistration.h"
+#include "kelvo.testing/DataBundleChecks.h"
 
 namespace Kelvo::Testing {
 

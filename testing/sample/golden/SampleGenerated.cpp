@@ -1,5 +1,6 @@
-// Generated from tools/tests/sample/model/Sample.table by tools/kelvo_classgen; do not edit.
+// Generated from testing/sample/model/Sample.table by tools/kelvo_classgen; do not edit.
 
+#include "Sample/SampleRegistration.h"
 #include "Sample/Node.h"
 #include "Sample/Point.h"
 #include "Sample/Tree/Branch.h"

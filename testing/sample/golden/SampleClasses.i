@@ -1,4 +1,4 @@
-// Generated from tools/tests/sample/model/Sample.table by tools/kelvo_classgen; do not edit.
+// Generated from testing/sample/model/Sample.table by tools/kelvo_classgen; do not edit.
 // The Sample classes of a Python module; %include after bundle.i.
 
 %{

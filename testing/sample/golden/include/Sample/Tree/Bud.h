@@ -1,4 +1,4 @@
-// Generated from tools/tests/sample/model/Sample.table by tools/kelvo_classgen; do not edit.
+// Generated from testing/sample/model/Sample.table by tools/kelvo_classgen; do not edit.
 #pragma once
 
 #include <cstdint>
@@ -6,19 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "Sample/Tree/Branch.h"
-#include "Sample/SampleForward.h"
+#include "Sample/Tree/Leaf.h"
 
 namespace Sample::Tree {
 
-class Leaf : public Sample::Tree::Branch {
+class Bud : public Sample::Tree::Leaf {
 public:
-    Leaf();
-    ~Leaf() override;
+    Bud();
+    ~Bud() override;
 
-    // children, stored by [Sample::Node] of a base, read as [Sample::Tree::Leaf].
-    std::vector<std::shared_ptr<Sample::Tree::Leaf>> children() const;
-    std::string colour() const { return m_colour; }
+    void onInit() override;
 
     void setDynamic(const std::string& key, Kelvo::Core::Any&& value) override;
     void extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const override;
@@ -28,9 +25,6 @@ public:
     void triggerOnInit() override;
 
     static const std::vector<std::string>& staticTypeList();
-
-protected:
-    std::string m_colour;
 };
 
 }  // namespace Sample::Tree

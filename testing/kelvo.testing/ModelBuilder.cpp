@@ -1,4 +1,4 @@
-#include "kelvo.eval/testing/ModelBuilder.h"
+#include "kelvo.testing/ModelBuilder.h"
 
 #include <charconv>
 

@@ -23,7 +23,7 @@
 #include "Physics3D/Transform.h"
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/EvaluatorContext.h"
-#include "kelvo.eval/testing/ModelBuilder.h"
+#include "kelvo.testing/ModelBuilder.h"
 
 namespace Kelvo::Testing {
 

@@ -1,4 +1,4 @@
-// Generated from tools/tests/sample/model/Sample.table by tools/kelvo_classgen; do not edit.
+// Generated from testing/sample/model/Sample.table by tools/kelvo_classgen; do not edit.
 #pragma once
 
 #include <cstdint>
@@ -6,20 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "Sample/Node.h"
+#include "Sample/Tree/Branch.h"
 #include "Sample/SampleForward.h"
 
 namespace Sample::Tree {
 
-class Branch : public Sample::Node {
+class Leaf : public Sample::Tree::Branch {
 public:
-    Branch();
-    ~Branch() override;
+    Leaf();
+    ~Leaf() override;
 
-    double Depth() const { return m_Depth; }
-    // parent, stored by Sample::Node of a base, read as Sample::Tree::Branch.
-    std::shared_ptr<Sample::Tree::Branch> parent() const;
-    std::shared_ptr<Sample::Point> anchor() const { return m_anchor; }
+    // children, stored by [Sample::Node] of a base, read as [Sample::Tree::Leaf].
+    std::vector<std::shared_ptr<Sample::Tree::Leaf>> children() const;
+    std::string colour() const { return m_colour; }
 
     void setDynamic(const std::string& key, Kelvo::Core::Any&& value) override;
     void extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const override;
@@ -31,8 +30,7 @@ public:
     static const std::vector<std::string>& staticTypeList();
 
 protected:
-    double m_Depth = 0.0;
-    std::shared_ptr<Sample::Point> m_anchor;
+    std::string m_colour;
 };
 
 }  // namespace Sample::Tree

@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "BundleClassCheck.h"
-#include "kelvo.runtime/testing/LogCapture.h"
-
-extern "C" void Physics1D_register_factories(void* context);
-extern "C" void DriveTrain_register_factories(void* context);
+#include "kelvo.testing/BundleClassCheck.h"
+#include "kelvo.testing/LogCapture.h"
 
 namespace Kelvo::Testing {
 

@@ -20,7 +20,7 @@
 
 #include <array>
 
-#include "kelvo.eval/testing/ModelBuilder.h"
+#include "kelvo.testing/ModelBuilder.h"
 
 namespace Kelvo::Testing {
 

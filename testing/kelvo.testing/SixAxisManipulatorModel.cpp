@@ -1,4 +1,4 @@
-#include "SixAxisManipulatorModel.h"
+#include "kelvo.testing/SixAxisManipulatorModel.h"
 
 #include <string>
 #include <vector>

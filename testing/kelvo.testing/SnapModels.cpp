@@ -1,4 +1,4 @@
-#include "SnapModels.h"
+#include "kelvo.testing/SnapModels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include "Physics3D/Bodies/RigidBodyKinematics.h"
 #include "kelvo.eval/Evaluator.h"
 
-extern "C" void Math_register_factories(void* context);
-extern "C" void Physics_register_factories(void* context);
-extern "C" void Physics3D_register_factories(void* context);
+#include "Math/MathRegistration.h"
+#include "Physics/PhysicsRegistration.h"
+#include "Physics3D/Physics3DRegistration.h"
 
 namespace Kelvo::Testing {
 

@@ -1,0 +1,57 @@
+# What `cmake --install` puts under the prefix: the release variants of the core's and the bundles'
+# static libraries (position-independent, hidden visibility), their headers under one include root,
+# the CMake package (targets Kelvo::Core and Kelvo::<Bundle>) and a pkg-config file. The Python
+# modules are installed by bindings/. Nothing test-only is installed.
+
+include(CMakePackageConfigHelpers)
+
+set(KELVO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kelvo)
+
+# Dependents before what they link, as a static link line wants them.
+set(bundle_libraries)
+foreach(bundle IN LISTS KELVO_BUNDLES)
+  string(TOLOWER kelvo_${bundle} library)
+  list(PREPEND bundle_libraries ${library})
+endforeach()
+set(core_libraries kelvo_eval kelvo_error kelvo_nodes kelvo_runtime)
+
+install(TARGETS kelvo_core kelvo_context kelvo_types ${core_libraries} ${bundle_libraries}
+  EXPORT KelvoTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT KelvoTargets NAMESPACE Kelvo:: DESTINATION ${KELVO_INSTALL_CMAKEDIR})
+
+# Headers: "kelvo.<unit>/<Header>.h" of the core, and each bundle's generated and hand-written
+# "<Bundle>/..." headers side by side (kelvo_bundle checks that their paths do not meet).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/kelvo.core/ DESTINATION ${KELVO_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h" PATTERN "tests" EXCLUDE)
+foreach(library IN LISTS bundle_libraries)
+  get_target_property(header_dirs ${library} KELVO_HEADER_DIRS)
+  foreach(dir IN LISTS header_dirs)
+    install(DIRECTORY ${dir}/ DESTINATION ${KELVO_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+  endforeach()
+endforeach()
+
+# The CMake package: find_package(Kelvo) finds spdlog (header-only, as the libraries use it).
+set(KELVO_PACKAGE_BUNDLES ${KELVO_BUNDLES})
+if(KELVO_BUILD_PYTHON)
+  set(KELVO_PACKAGE_PYTHONDIR ${KELVO_INSTALL_PYTHONDIR})
+else()
+  set(KELVO_PACKAGE_PYTHONDIR "")
+endif()
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KelvoConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/KelvoConfig.cmake
+  INSTALL_DESTINATION ${KELVO_INSTALL_CMAKEDIR}
+  PATH_VARS KELVO_INSTALL_INCLUDEDIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/KelvoConfigVersion.cmake COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/KelvoConfig.cmake ${PROJECT_BINARY_DIR}/KelvoConfigVersion.cmake
+  DESTINATION ${KELVO_INSTALL_CMAKEDIR})
+
+# pkg-config: every library in link order, paths relative to the file so that the prefix can move.
+file(RELATIVE_PATH KELVO_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" KELVO_PC_PREFIX "${KELVO_PC_PREFIX}")
+list(TRANSFORM bundle_libraries PREPEND -l OUTPUT_VARIABLE KELVO_PC_LIBS)
+list(TRANSFORM core_libraries PREPEND -l OUTPUT_VARIABLE core_flags)
+list(APPEND KELVO_PC_LIBS ${core_flags})
+list(JOIN KELVO_PC_LIBS " " KELVO_PC_LIBS)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kelvo.pc.in ${PROJECT_BINARY_DIR}/kelvo.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

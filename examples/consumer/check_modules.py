@@ -1,0 +1,57 @@
+"""Imports every Kelvo Python module from one folder, each in a fresh interpreter, and uses it once.
+
+    /usr/bin/python3 -I check_modules.py <folder of the installed modules>
+
+Each interpreter runs with -I and the folder as the only addition to its module path, so a module
+found anywhere else (a build tree, PYTHONPATH) fails the check.
+"""
+
+import os
+import subprocess
+import sys
+
+# Module -> (statements that use it, what they print).
+USES = {
+    "Lumeq": ("print(Lumeq.Object('probe').getName(), Lumeq.Any(2.5).asReal())", "probe 2.5"),
+    "Tarnel": ("print(Tarnel.Vec3.fromXYZ(3, 4, 0).length())", "5.0"),
+    "Tarnel_d": ("print(Tarnel_d.Vec3.fromXYZ(3, 4, 0).length())", "5.0"),
+    "Kestu_d": ("import Lumeq\n"
+                "body = Kestu_d.Bodies_Body()\n"
+                "body.setDynamic('inertia', Lumeq.Any(Kestu_d.Bodies_Inertia()))\n"
+                "print(type(body.inertia()).__name__)", "Bodies_Inertia"),
+    "Haptor": ("print(Haptor.Gear().damping())", "0.0"),
+    "Dimra": ("print(len(Dimra.CollisionGroup().bodies()))", "0"),
+    "Fenvo": ("joint = Fenvo.Joints_HingeJoint()\nprint(len(joint.links()), joint.mate())", "0 None"),
+    "Fenvo_d": ("joint = Fenvo_d.Joints_HingeJoint()\nprint(len(joint.links()), joint.mate())", "0 None"),
+}
+
+PROGRAM = """
+import sys
+sys.path.insert(0, {folder!r})
+import {module}
+{use}
+for name in {modules!r}:
+    if name in sys.modules:
+        assert sys.modules[name].__file__.startswith({folder!r}), sys.modules[name].__file__
+"""
+
+
+def main(folder):
+    folder = os.path.realpath(folder)
+    failures = 0
+    for module, (use, expected) in USES.items():
+        program = PROGRAM.format(folder=folder, module=module, use=use, modules=sorted(USES))
+        run = subprocess.run([sys.executable, "-I", "-c", program], capture_output=True, text=True)
+        printed = run.stdout.strip()
+        if run.returncode != 0 or printed != expected:
+            failures += 1
+            print(f"{module}: expected {expected!r}, got {printed!r} (exit {run.returncode})\n{run.stderr}")
+        else:
+            print(f"{module}: {printed}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1]))

@@ -68,7 +68,8 @@ file(GLOB KELVO_GENERATOR_SOURCES CONFIGURE_DEPENDS ${KELVO_GENERATOR_DIR}/kelvo
 function(kelvo_bundle bundle)
   cmake_parse_arguments(ARG "" "LIBRARY" "TABLES;SOURCES;DEPS" ${ARGN})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/generated)
-  set(command ${KELVO_PYTHON} -m kelvo_classgen --bundle ${bundle} --out ${out} --root ${PROJECT_SOURCE_DIR} ${ARG_TABLES})
+  set(command ${KELVO_PYTHON} -m kelvo_classgen --bundle ${bundle} --out ${out} --root ${PROJECT_SOURCE_DIR}
+              ${ARG_TABLES})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_TABLES} ${KELVO_GENERATOR_SOURCES})
   execute_process(COMMAND ${command} --list WORKING_DIRECTORY ${KELVO_GENERATOR_DIR}
                   OUTPUT_VARIABLE outputs RESULT_VARIABLE status ERROR_VARIABLE problem)

@@ -16,4 +16,4 @@ cmake -S examples/consumer -B "$outside/consumer" -G Ninja -DCMAKE_PREFIX_PATH="
 cmake --build "$outside/consumer"
 ctest --test-dir "$outside/consumer" --output-on-failure
 diff <(./build/examples/kelvo-example) <("$outside/consumer/robot_road")
-echo "installed Kelvo: the consumer project and the Python modules work from $outside/prefix"
+echo "the installed Kelvo serves an outside CMake project and Python"

@@ -15,6 +15,13 @@ foreach(bundle IN LISTS KELVO_BUNDLES)
 endforeach()
 set(core_libraries kelvo_eval kelvo_error kelvo_nodes kelvo_runtime)
 
+# The core's parts keep their folder's name: Kelvo::Runtime, Kelvo::Types, Kelvo::Nodes,
+# Kelvo::Error, Kelvo::Context and Kelvo::Eval, which Kelvo::Core gathers.
+foreach(part IN ITEMS Runtime Types Nodes Error Context Eval)
+  string(TOLOWER kelvo_${part} library)
+  set_target_properties(${library} PROPERTIES EXPORT_NAME ${part})
+endforeach()
+
 install(TARGETS kelvo_core kelvo_context kelvo_types ${core_libraries} ${bundle_libraries}
   EXPORT KelvoTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

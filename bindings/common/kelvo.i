@@ -12,6 +12,7 @@
 
 %include "errors.i"
 %include "iterators.i"
+%include "vectors.i"
 
 %include <std_string.i>
 %include <std_shared_ptr.i>

@@ -186,6 +186,9 @@ def test_model_declarations():
     assert (model.toString(), model.toKey(), model.countMembers(), model.getOwningDocument()) == ("Model", "Model", 2, None)
     assert model.asModelDeclaration().getName() == "Model" and model.asDocument() is None
     assert model.isAssignableTo(base.asType()) and not base.isAssignableTo(model.asType())
+    # A declaration is its own type, by the registered casts to its base Type (and Type's to Node).
+    assert _Lumeq.ModelDeclaration_isAssignableTo(model, base) and not base.isAssignableTo(model)
+    assert _Lumeq.Node_isType(model.asType()) and _Lumeq.Node_getNodeType(base.asType()) == L.NodeType_ModelDeclaration
     members = model.getMembers()
     assert type(members).__name__ == "SwigPyObject"  # lists of nodes are opaque, and copies
     other = L.ModelDeclaration.create(L.Token(), L.Token.Identifier("Other"), L.Token(), [], [], members)

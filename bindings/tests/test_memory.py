@@ -7,7 +7,6 @@ import weakref
 
 import pytest
 
-import KelvoSample as S
 import Lumeq as L
 import Tarnel as T
 from test_sequences import KINDS, KIND_IDS
@@ -53,13 +52,17 @@ def test_steps_of_any_size_stay_within_the_list():
     assert it.value() == "a" and (it + 3 == sequence.end()) and (sequence.end() - 3).value() == "a"
 
 
-BAD_TAIL = [None]
+TOKEN = L.Token()
+DECLARATION = L.ModelDeclaration.create(TOKEN, TOKEN, TOKEN, [], [], [])
+# Functions of one form (an overloaded function checks every entry before it converts any).
 REFUSED_LISTS = [
-    ("Object_callDynamic", lambda: L.Object("o").callDynamic("f", [L.Any(1.0)] * 1000 + BAD_TAIL)),
-    ("Any_fromArray", lambda: L.Any.fromArray([L.Any(1.0)] * 1000 + BAD_TAIL)),
-    ("Vec3_callDynamic", lambda: T.Vec3().callDynamic("f", [L.Any(1.0)] * 1000 + BAD_TAIL)),
-    ("new_Sample_Node_Vector", lambda: S.Sample_Node_Vector([S.Node()] * 2000 + ["x"])),
-    ("StringVector___setitem__", lambda: L.StringVector().__setitem__(slice(None), ["s" * 64] * 1000 + [1])),
+    ("Object_callDynamic", lambda: L.Object("o").callDynamic("f", [L.Any(1.0)] * 1000 + [None])),
+    ("Any_fromArray", lambda: L.Any.fromArray([L.Any(1.0)] * 1000 + [None])),
+    ("Vec3_callDynamic", lambda: T.Vec3().callDynamic("f", [L.Any(1.0)] * 1000 + [None])),
+    ("ModelDeclaration_create tokens",
+     lambda: L.ModelDeclaration.create(TOKEN, TOKEN, TOKEN, [TOKEN] * 1000 + [None], [], [])),
+    ("ModelDeclaration_create members",
+     lambda: L.ModelDeclaration.create(TOKEN, TOKEN, TOKEN, [], [], [DECLARATION] * 2000 + ["x"])),
 ]
 
 

@@ -22,6 +22,7 @@
 %include "sequences.i"
 %include "opaque.i"
 %include "lists.i"
+%include "signatures.i"
 
 %kelvo_deleter(swig::SwigPyIterator)
 

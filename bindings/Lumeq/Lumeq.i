@@ -10,3 +10,15 @@
 
 %include "nodes.i"
 %include "core.i"
+
+// Each function's signature names the wrapped classes by their Python names, under the aliases the
+// headers declare too.
+%init %{
+  kelvo_nameInSignatures(SwigMethods, SwigMethods_proxydocs,
+                         {{"Kelvo::Core::Object", "Object"}, {"Kelvo::Node", "Node"},
+                          {"Kelvo::ModelDeclaration", "ModelDeclaration"}},
+                         {{"Kelvo::Core::ObjectPtr", "Object"}, {"Kelvo::NodePtr", "Node"},
+                          {"Kelvo::NodePtr const &", "Node"}, {"Kelvo::ModelDeclPtr", "ModelDeclaration"},
+                          {"std::vector< Kelvo::Core::ObjectPtr >::value_type", "Object"},
+                          {"std::vector< Kelvo::Core::ObjectPtr >::value_type const &", "Object"}});
+%}

@@ -63,8 +63,10 @@
 
 %include "kelvo.nodes/Node.h"
 
-// SWIG sees ModelDeclaration as deriving from Node directly: its real base Type has no Python
-// class, and a base that SWIG does not wrap would cut the casts from ModelDeclaration to Node.
+// SWIG sees ModelDeclaration as deriving from Node directly, so that its Python class derives from
+// Node's: its real base Type has no Python class, and a base that SWIG does not wrap would cut the
+// casts from ModelDeclaration to Node. The casts to Type are registered below. (Its other base,
+// enable_shared_from_this, comes after Type, so every class of the chain has the object's address.)
 // The compiler checks each operation below against kelvo.nodes/ModelDeclaration.h.
 namespace Kelvo {
 class ModelDeclaration : public Node {
@@ -119,6 +121,18 @@ private:
     ModelDeclaration();  // made only by create
 };
 }  // namespace Kelvo
+
+// The type table's casts from DERIVED to BASE, plain and shared, for a base that SWIG does not see.
+%define %kelvo_base_cast(DERIVED, BASE)
+%types(BASE*, DERIVED = BASE);
+%types(std::shared_ptr< DERIVED > = std::shared_ptr< BASE >) %{
+  *newmemory = SWIG_CAST_NEW_MEMORY;
+  return (void*) new std::shared_ptr< BASE >(*(std::shared_ptr< DERIVED >*)$from);
+%}
+%enddef
+// ModelDeclaration's real chain, ModelDeclaration : Type : Node, as the declaration above leaves it out.
+%kelvo_base_cast(Kelvo::ModelDeclaration, Kelvo::Type)
+%kelvo_base_cast(Kelvo::Type, Kelvo::Node)
 
 %kelvo_deleter(Kelvo::Token)
 %kelvo_deleter(std::vector<Kelvo::Token>)

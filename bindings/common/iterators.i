@@ -8,6 +8,78 @@
 //   - distance and equal of iterators into different lists answered as if they were one list.
 // Here an iterator holds its list's Python object and a position counted from the first entry in
 // its direction; every operation reads the live list, and leaving it raises StopIteration.
+//
+// The base class takes the place of SWIG 4.1's "SwigPyIterator" likewise: there `it + n` and `it - n`
+// leaked their copy (which holds the list) when the step failed, and a step by -2**63 negated it.
+
+%fragment("SwigPyIterator", "header", fragment="<stddef.h>") %{
+#include <memory>
+
+namespace swig {
+struct stop_iteration {};
+
+struct SwigPyIterator {
+private:
+  SwigPtr_PyObject _seq;
+
+protected:
+  SwigPyIterator(PyObject* seq) : _seq(seq) {}
+
+public:
+  virtual ~SwigPyIterator() {}
+
+  virtual PyObject* value() const = 0;
+  // n steps forward or back; any n, stepping outside the list raises stop_iteration.
+  virtual SwigPyIterator* incr(size_t n = 1) = 0;
+  virtual SwigPyIterator* decr(size_t /*n*/ = 1) { throw stop_iteration(); }
+  virtual ptrdiff_t distance(const SwigPyIterator& /*x*/) const { throw std::invalid_argument("operation not supported"); }
+  virtual bool equal(const SwigPyIterator& /*x*/) const { throw std::invalid_argument("operation not supported"); }
+  virtual SwigPyIterator* copy() const = 0;
+
+  PyObject* next() {
+    PyObject* obj = value();
+    try {
+      incr();
+    } catch (...) {
+      Py_XDECREF(obj);
+      throw;
+    }
+    return obj;
+  }
+  PyObject* __next__() { return next(); }
+  PyObject* previous() {
+    decr();
+    return value();
+  }
+
+  // The magnitude of n as a step count, also for the most negative n.
+  static size_t steps(ptrdiff_t n) { return n < 0 ? size_t(0) - static_cast<size_t>(n) : static_cast<size_t>(n); }
+  SwigPyIterator* advance(ptrdiff_t n) { return n < 0 ? decr(steps(n)) : incr(steps(n)); }
+  SwigPyIterator* retreat(ptrdiff_t n) { return n < 0 ? incr(steps(n)) : decr(steps(n)); }
+
+  bool operator==(const SwigPyIterator& x) const { return equal(x); }
+  bool operator!=(const SwigPyIterator& x) const { return !operator==(x); }
+  SwigPyIterator& operator+=(ptrdiff_t n) { return *advance(n); }
+  SwigPyIterator& operator-=(ptrdiff_t n) { return *retreat(n); }
+  SwigPyIterator* operator+(ptrdiff_t n) const {
+    std::unique_ptr<SwigPyIterator> moved(copy());
+    moved->advance(n);
+    return moved.release();
+  }
+  SwigPyIterator* operator-(ptrdiff_t n) const {
+    std::unique_ptr<SwigPyIterator> moved(copy());
+    moved->retreat(n);
+    return moved.release();
+  }
+  ptrdiff_t operator-(const SwigPyIterator& x) const { return x.distance(*this); }
+
+  static swig_type_info* descriptor() {
+    static swig_type_info* desc = SWIG_TypeQuery("swig::SwigPyIterator *");
+    return desc;
+  }
+};
+}  // namespace swig
+%}
 
 %fragment("SwigPyIterator_T", "header", fragment="<stddef.h>", fragment="SwigPyIterator",
           fragment="StdTraits", fragment="StdIteratorTraits") %{
@@ -85,8 +157,8 @@ public:
     return from(static_cast<const ValueType&>(*(start(list) + m_position)));
   }
 
-  SwigPyIterator* incr(size_t n = 1) { return step(static_cast<ptrdiff_t>(n)); }
-  SwigPyIterator* decr(size_t n = 1) { return step(-static_cast<ptrdiff_t>(n)); }
+  SwigPyIterator* incr(size_t n = 1) { return step(true, n); }
+  SwigPyIterator* decr(size_t n = 1) { return step(false, n); }
 
   ptrdiff_t distance(const SwigPyIterator& other) const { return same_list(other).m_position - m_position; }
   bool equal(const SwigPyIterator& other) const { return same_list(other).m_position == m_position; }
@@ -125,12 +197,14 @@ private:
     return list ? std::distance(start(list), current) : 0;
   }
 
-  // Steps stay within the list: from the first entry to the position past the last.
-  SwigPyIterator* step(ptrdiff_t n) {
+  // Steps stay within the list: from the first entry to the position past the last. Compared as
+  // room left in the list, so that no step count overflows.
+  SwigPyIterator* step(bool forward, size_t n) {
     const Sequence* list = sequence();
-    const ptrdiff_t target = m_position + n;
-    if (!list || target < 0 || target > size(list)) throw stop_iteration();
-    m_position = target;
+    if (!list || m_position < 0) throw stop_iteration();
+    const size_t at = static_cast<size_t>(m_position), end = list->size();
+    if (forward ? (at > end || n > end - at) : (n > at || at - n > end)) throw stop_iteration();
+    m_position = static_cast<ptrdiff_t>(forward ? at + n : at - n);
     return this;
   }
 

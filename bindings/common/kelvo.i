@@ -12,6 +12,7 @@
 
 %include "errors.i"
 %include "iterators.i"
+%include "vectors.i"
 
 %include <std_string.i>
 %include <std_shared_ptr.i>
@@ -21,6 +22,7 @@
 %include "sequences.i"
 %include "opaque.i"
 %include "lists.i"
+%include "signatures.i"
 
 %kelvo_deleter(swig::SwigPyIterator)
 

@@ -60,24 +60,91 @@ inline PyObject* kelvo_normalizedSlice(PyObject* slice) {
   Py_XDECREF(normalized$argnum);
 }
 
-// A slice that starts at or past the end is empty, as in Python (SWIG 4.1 read it from position 0:
-// v[10:] of three entries gave all three). This overload is more specialised than SWIG's own
-// swig::getslice, so every vector's __getitem__ and __getslice__ call it.
+// Reading, replacing and removing slices, as Python's list does for every step but 0. These overloads
+// are more specialised than SWIG's own swig::getslice, setslice and delslice, so every vector's
+// __getitem__, __setitem__, __delitem__ and the older __getslice__ forms call them. SWIG 4.1's own
+// read a slice that starts past the end from position 0 (v[10:] of three entries gave all three),
+// and stepped by adding the step to a position, which overflowed for steps near 2**63 (hung,
+// crashed, or read the wrong entries).
 %fragment("kelvo_sequence_slices", "header", fragment="SwigPySequence_Base") %{
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <stdexcept>
+
 namespace swig {
+// The entries a slice selects: `count` positions from `first`, `step` apart.
+struct SliceSelection {
+  Py_ssize_t first;
+  Py_ssize_t step;
+  Py_ssize_t count;
+
+  Py_ssize_t at(Py_ssize_t k) const { return first + k * step; }  // k < count: within the list
+};
+
+// Python's slice rules (PySlice_AdjustIndices) for bounds that count from the end once already
+// (as PySlice_GetIndices leaves them); the step is never 0 and above -PY_SSIZE_T_MAX here. No
+// expression overflows: the bounds are clamped into [-1, size] before any arithmetic.
+template <class Difference>
+inline SliceSelection select_slice(Difference i, Difference j, Py_ssize_t step, size_t size) {
+  if (step == 0) throw std::invalid_argument("slice step cannot be zero");
+  const Py_ssize_t length = static_cast<Py_ssize_t>(size);
+  auto clamp = [&](Difference bound) -> Py_ssize_t {
+    if (bound < 0) return step < 0 ? -1 : 0;
+    if (bound >= static_cast<Difference>(length)) return step < 0 ? length - 1 : length;
+    return static_cast<Py_ssize_t>(bound);
+  };
+  const Py_ssize_t start = clamp(i), stop = clamp(j);
+  Py_ssize_t count = 0;
+  if (step > 0 && start < stop) count = (stop - start - 1) / step + 1;
+  if (step < 0 && stop < start) count = (start - stop - 1) / -step + 1;
+  return {start, step, count};
+}
+
 template <class T, class A, class Difference>
 inline std::vector<T, A>* getslice(const std::vector<T, A>* self, Difference i, Difference j, Py_ssize_t step) {
-  typedef std::vector<T, A> Sequence;
-  Difference first = 0, last = 0;
-  slice_adjust(i, j, step, self->size(), first, last);
-  Sequence* slice = new Sequence();
-  if (step > 0 && i >= static_cast<Difference>(self->size())) return slice;  // slice_adjust left it at 0
-  if (step > 0) {
-    for (Difference at = first; at < last; at += step) slice->push_back((*self)[at]);
-  } else {
-    for (Difference at = first; at > last; at += step) slice->push_back((*self)[at]);
-  }
+  const SliceSelection selection = select_slice(i, j, step, self->size());
+  std::vector<T, A>* slice = new std::vector<T, A>();
+  slice->reserve(static_cast<size_t>(selection.count));
+  for (Py_ssize_t k = 0; k < selection.count; ++k) slice->push_back((*self)[selection.at(k)]);
   return slice;
+}
+
+template <class T, class A, class Difference, class InputSeq>
+inline void setslice(std::vector<T, A>* self, Difference i, Difference j, Py_ssize_t step, const InputSeq& is = InputSeq()) {
+  const SliceSelection selection = select_slice(i, j, step, self->size());
+  const std::vector<T, A> entries(is.begin(), is.end());  // `is` may be this very list
+  if (step == 1) {
+    // Any length: the range from the start (up to the stop, if after it) is replaced.
+    auto first = self->begin() + selection.first;
+    self->erase(first, first + selection.count);
+    self->insert(self->begin() + selection.first, entries.begin(), entries.end());
+    return;
+  }
+  if (entries.size() != static_cast<size_t>(selection.count)) {
+    char message[128];
+    std::snprintf(message, sizeof message, "attempt to assign sequence of size %lu to extended slice of size %lu",
+                  static_cast<unsigned long>(entries.size()), static_cast<unsigned long>(selection.count));
+    throw std::invalid_argument(message);
+  }
+  for (Py_ssize_t k = 0; k < selection.count; ++k) (*self)[selection.at(k)] = entries[k];
+}
+
+template <class T, class A, class Difference>
+inline void delslice(std::vector<T, A>* self, Difference i, Difference j, Py_ssize_t step) {
+  SliceSelection selection = select_slice(i, j, step, self->size());
+  if (selection.count == 0) return;
+  if (step < 0) selection = {selection.at(selection.count - 1), -step, selection.count};  // the same entries, forward
+  // Keep every entry that is not selected, in order, then drop the tail.
+  Py_ssize_t kept = selection.first, removed = 0;
+  for (Py_ssize_t at = selection.first; at < static_cast<Py_ssize_t>(self->size()); ++at) {
+    if (removed < selection.count && at == selection.at(removed)) {
+      ++removed;
+      continue;
+    }
+    (*self)[kept++] = std::move((*self)[at]);
+  }
+  self->erase(self->begin() + kept, self->end());
 }
 }  // namespace swig
 %}

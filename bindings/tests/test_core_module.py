@@ -2,6 +2,7 @@
 module shares (hooks, documentation texts, the instance-method function, the registry capsule)."""
 
 import ctypes
+import re
 import sys
 
 import pytest
@@ -100,19 +101,49 @@ def test_hooks_instance_method_function_and_registry_capsule():
         _Lumeq.Object_swiginit(L.Object(), 3.0)  # not a native wrapper
 
 
+# Signatures in binding names (wrapped classes by their Python names), "Parameters" in native types.
 @pytest.mark.parametrize("function,text", [
     (_Lumeq.Object_getName, "Object_getName(Object self) -> std::string"),
     (_Lumeq.Any_asArray, "Any_asArray(Any self) -> AnyVector"),
-    (_Tarnel.Vec3_cross, "Vec3_cross(Vec3 self, std::shared_ptr< Math::Vec3 > rhs) -> std::shared_ptr< Math::Vec3 >\n"
+    (_Lumeq.Any_asObject, "Any_asObject(Any self) -> Object"),
+    (_Lumeq.ObjectVector_pop, "ObjectVector_pop(ObjectVector self) -> Object"),
+    (_Lumeq.ModelDeclaration_setExtends, "ModelDeclaration_setExtends(ModelDeclaration self, ModelDeclaration extends)\n"
+                                         "\nParameters\n----------\nextends: Kelvo::ModelDeclPtr\n"),
+    (_Lumeq.ModelDeclaration_isAssignableTo, "ModelDeclaration_isAssignableTo(ModelDeclaration self, "
+                                             "Kelvo::TypePtr const & other) -> bool\n"
+                                             "\nParameters\n----------\nother: Kelvo::TypePtr const &\n"),
+    (_Tarnel.Vec3_cross, "Vec3_cross(Vec3 self, Vec3 rhs) -> Vec3\n"
                          "\nParameters\n----------\nrhs: std::shared_ptr< Math::Vec3 >\n"),
     (_Kestu_d.Interactions_Interaction_charges,
      "Interactions_Interaction_charges(Interactions_Interaction self) -> Physics_Charges_Charge_Vector"),
     (_Dimra.CollisionGroup_systems, "CollisionGroup_systems(CollisionGroup self) -> Physics_System_Vector"),
-    (_Tarnel.Math_Vec3_Vector_pop,
-     "Math_Vec3_Vector_pop(Math_Vec3_Vector self) -> std::vector< std::shared_ptr< Math::Vec3 > >::value_type"),
+    (_Dimra.DisableCollisionPair_group1, "DisableCollisionPair_group1(DisableCollisionPair self) -> CollisionGroup"),
+    (_Tarnel.Math_Vec3_Vector_pop, "Math_Vec3_Vector_pop(Math_Vec3_Vector self) -> Vec3"),
+    (_Tarnel.Math_Vec3_Vector_append, "Math_Vec3_Vector_append(Math_Vec3_Vector self, Vec3 x)\n\nParameters\n"
+                                      "----------\nx: std::vector< std::shared_ptr< Math::Vec3 > >::value_type const &\n"),
+    (T.Vec3.cross, "cross(Vec3 self, Vec3 rhs) -> Vec3\n\nParameters\n----------\nrhs: std::shared_ptr< Math::Vec3 >\n"),
 ])
 def test_documentation_texts(function, text):
     assert function.__doc__.strip() == text.strip()
+
+
+def signature_lines(doc):
+    """The lines of a documentation text outside its "Parameters" sections."""
+    lines, parameters = [], False
+    for line in (doc or "").splitlines():
+        parameters = line == "Parameters" or (parameters and line != "")
+        lines += [] if parameters else [line]
+    return lines
+
+
+@pytest.mark.parametrize("module", MODULES + [_KelvoSample], ids=lambda module: module.__name__)
+def test_no_signature_names_a_class_by_its_shared_reference(module):
+    # A shared reference or a list entry as a whole argument or result type (not inside a list type).
+    whole_type = re.compile(r"(std::shared_ptr< [\w:]+ >|std::shared_ptr< [\w:]+ > >::value_type|"
+                            r"Kelvo::(Core::Object|Node|ModelDecl)Ptr)( const &)?( \w+(=\w+)?[,)]|$)")
+    native = [line for name in dir(module) for line in signature_lines(getattr(module, name).__doc__)
+              if callable(getattr(module, name)) and whole_type.search(line)]
+    assert not native, "\n".join(native[:10])
 
 
 def test_any_forms_and_accessors():
@@ -186,6 +217,9 @@ def test_model_declarations():
     assert (model.toString(), model.toKey(), model.countMembers(), model.getOwningDocument()) == ("Model", "Model", 2, None)
     assert model.asModelDeclaration().getName() == "Model" and model.asDocument() is None
     assert model.isAssignableTo(base.asType()) and not base.isAssignableTo(model.asType())
+    # A declaration is its own type, by the registered casts to its base Type (and Type's to Node).
+    assert _Lumeq.ModelDeclaration_isAssignableTo(model, base) and not base.isAssignableTo(model)
+    assert _Lumeq.Node_isType(model.asType()) and _Lumeq.Node_getNodeType(base.asType()) == L.NodeType_ModelDeclaration
     members = model.getMembers()
     assert type(members).__name__ == "SwigPyObject"  # lists of nodes are opaque, and copies
     other = L.ModelDeclaration.create(L.Token(), L.Token.Identifier("Other"), L.Token(), [], [], members)

@@ -145,6 +145,66 @@ def test_every_generated_class_passes_through_the_core_module(python_class, qual
     assert _Lumeq.Object_getDynamic(made, "no such key").isUndefined()
 
 
+class CastInfo(ctypes.Structure):
+    pass
+
+
+class TypeInfo(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_char_p), ("str", ctypes.c_char_p), ("dcast", ctypes.c_void_p),
+                ("cast", ctypes.POINTER(CastInfo)), ("clientdata", ctypes.c_void_p), ("owndata", ctypes.c_int)]
+
+
+CastInfo._fields_ = [("type", ctypes.POINTER(TypeInfo)), ("converter", ctypes.c_void_p),
+                     ("next", ctypes.POINTER(CastInfo)), ("prev", ctypes.POINTER(CastInfo))]
+
+
+class ModuleInfo(ctypes.Structure):
+    pass
+
+
+ModuleInfo._fields_ = [("types", ctypes.POINTER(ctypes.POINTER(TypeInfo))), ("size", ctypes.c_size_t),
+                       ("next", ctypes.POINTER(ModuleInfo)), ("type_initial", ctypes.c_void_p),
+                       ("cast_initial", ctypes.c_void_p), ("clientdata", ctypes.c_void_p)]
+
+
+def registry_casts():
+    """Mangled name of every entry of the shared registry (all loaded modules' tables) -> the mangled
+    names of the entries that convert to it by a registered cast."""
+    capsule = __import__("swig_runtime_data4").type_pointer_capsule
+    get_pointer = ctypes.pythonapi.PyCapsule_GetPointer
+    get_pointer.restype, get_pointer.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_char_p]
+    first = ctypes.cast(get_pointer(capsule, b"swig_runtime_data4.type_pointer_capsule"), ctypes.POINTER(ModuleInfo))
+    casts, module = {}, first
+    while True:
+        for i in range(module.contents.size):
+            entry = module.contents.types[i].contents
+            sources, cast = casts.setdefault(entry.name.decode(), set()), entry.cast
+            while cast:
+                sources.add(cast.contents.type.contents.name.decode())
+                cast = cast.contents.next
+        module = module.contents.next
+        if ctypes.addressof(module.contents) == ctypes.addressof(first.contents):
+            return casts
+
+
+def mangled(qualified):
+    """The registry's names of a class's pointer and shared-pointer types."""
+    plain = qualified.replace("::", "__")
+    return [f"_p_{plain}", f"_p_std__shared_ptrT_{plain}_t"]
+
+
+WRAPPED_CHAINS = [(qualified, list(L.Object.getTypeList(python_class()))) for python_class, qualified in GENERATED] + [
+    ("Kelvo::ModelDeclaration", ["Kelvo::Node", "Kelvo::Type", "Kelvo::ModelDeclaration"])]
+
+
+@pytest.mark.parametrize("qualified,chain", WRAPPED_CHAINS, ids=[q for q, _ in WRAPPED_CHAINS])
+def test_every_base_of_every_wrapped_class_is_reached_by_a_registered_cast(qualified, chain):
+    casts = registry_casts()
+    missing = [f"{base_form} from {form}" for base in chain[:-1]
+               for form, base_form in zip(mangled(qualified), mangled(base)) if form not in casts.get(base_form, ())]
+    assert chain[-1] == qualified and not missing
+
+
 @pytest.mark.parametrize("module,made,key", [("Kestu_d", "Interactions_Interaction", "charges"),
                                              ("Dimra", "CollisionGroup", "systems")])
 def test_values_of_the_core_module_before_and_after_it_is_imported(module, made, key):

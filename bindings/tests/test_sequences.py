@@ -74,6 +74,29 @@ def test_operations_match_python_list(name, kind, make, key):
     assert not mismatches, "\n".join(mismatches[:20])
 
 
+HUGE = [2**63 - 2, 2**63 - 1, 2**63, 2**64, 2**100]
+HUGE_BOUNDS = [None, 0, 2, -1, -6, 5] + HUGE + [-x for x in HUGE]
+HUGE_STEPS = [1, 2, -1, -3] + HUGE + [-x for x in HUGE]
+
+
+@pytest.mark.parametrize("name,kind,make,key", KINDS, ids=KIND_IDS)
+def test_slices_with_huge_bounds_and_steps_match_python_list(name, kind, make, key):
+    """No step overflows a position: reading, replacing and removing follow Python's list."""
+    mismatches = []
+    for start, stop, step in itertools.product(HUGE_BOUNDS, HUGE_BOUNDS, HUGE_STEPS):
+        cut = slice(start, stop, step)
+        selected = len(list(range(5))[cut])
+        for case, operation in [("get", lambda s: s[cut]), ("del", lambda s: s.__delitem__(cut)),
+                                ("set", lambda s: s.__setitem__(cut, [make(20 + j) for j in range(selected)]))]:
+            elements = [make(i) for i in range(5)]
+            expected_list, actual = list(elements), kind(elements)
+            expected, got = outcome(operation, expected_list, key), outcome(operation, actual, key)
+            if (expected, [key(x) for x in expected_list]) != (got, [key(x) for x in actual]):
+                mismatches.append(f"{case} {cut}: list {expected} {[key(x) for x in expected_list]}, "
+                                  f"{name} {got} {[key(x) for x in actual]}")
+    assert not mismatches, "\n".join(mismatches[:20])
+
+
 @pytest.mark.parametrize("name,kind,make,key", KINDS, ids=KIND_IDS)
 def test_error_texts(name, kind, make, key):
     full = kind([make(i) for i in range(4)])

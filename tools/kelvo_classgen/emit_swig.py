@@ -11,7 +11,9 @@ another module to be accepted:
     and is documented as "Physics_System_Vector"), not wrapped;
   - one %rename per class of the bundle (its binding class name) and one %template per list of it
     (its binding vector name), after the typemaps that keep its iterators sound;
-  - %include of the bundle's headers, bases first.
+  - %include of the bundle's headers, bases first;
+  - the binding names of every class it knows, which the module's initialisation writes into the
+    functions' signatures in place of the native shared-reference types.
 """
 
 from . import names
@@ -88,6 +90,14 @@ class SwigWriter:
 
         lines += ["", "// The classes, bases first."]
         lines += [f'%include "{names.header_path(cls.qualified)}"' for cls in own]
+
+        # The core module keeps plain names: the root is "Object" there.
+        named = [(cls.qualified, names.binding_class(cls.qualified)) for cls in self.ordered(known.values())]
+        named.append((names.ROOT_CLASS, names.short_name(names.ROOT_CLASS)))
+        lines += ["", "// Each function's signature names every class it reaches by the class's Python name.",
+                  "%init %{", "  kelvo_nameInSignatures(SwigMethods, SwigMethods_proxydocs, {"]
+        lines += [f'      {{"{qualified}", "{binding}"}},' for qualified, binding in named]
+        lines += ["  });", "%}"]
         return "\n".join(lines) + "\n"
 
 

@@ -49,3 +49,16 @@
 %include "Sample/Tree/Leaf.h"
 %include "Sample/Tree/Bud.h"
 %include "Sample/Tree/Seed.h"
+
+// Each function's signature names every class it reaches by the class's Python name.
+%init %{
+  kelvo_nameInSignatures(SwigMethods, SwigMethods_proxydocs, {
+      {"Sample::Node", "Node"},
+      {"Sample::Point", "Point"},
+      {"Sample::Tree::Branch", "Tree_Branch"},
+      {"Sample::Tree::Leaf", "Tree_Leaf"},
+      {"Sample::Tree::Bud", "Tree_Bud"},
+      {"Sample::Tree::Seed", "Tree_Seed"},
+      {"Kelvo::Core::Object", "Object"},
+  });
+%}

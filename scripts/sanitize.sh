@@ -20,7 +20,7 @@ targets=(
   kelvo-example
 )
 # The Python tests and the host test of the Python module need the modules, which this build skips.
-not_built='^(python_|kelvo_classgen_golden$|EvaluatorHost\.)'
+not_built='^(python_|kelvo_classgen_golden$|EvaluatorHost\.|kelvo_evaluator_host_test)'
 
 CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja -DKELVO_BUILD_FUZZERS=ON >/dev/null
 cmake --build "$build" --target "${targets[@]}"

@@ -35,7 +35,7 @@ SortedAssignmentPtr SortedAssignment::create(const std::vector<NodePtr>& this_pa
     entry->m_depth_of_first_becomes = depth_of_first_becomes;
     entry->m_valid = valid;
     entry->m_value = std::move(value);
-    entry->m_source = std::move(source);
+    entry->m_source.set(source);
     return entry;
 }
 
@@ -52,9 +52,10 @@ bool SortedAssignment::shadowedBy(const std::vector<NodePtr>& left, const std::v
 }
 
 ModelDeclPtr SortedAssignment::getOwningModel() const {
-    if (!m_source) return nullptr;
-    if (const VarDeclPtr variable = m_source->asVarDeclaration()) return variable->getOwningModel();
-    if (const VarAssignPtr assignment = m_source->asVarAssignment()) return assignment->getOwningModel();
+    const NodePtr source = m_source.get();
+    if (!source) return nullptr;
+    if (const VarDeclPtr variable = source->asVarDeclaration()) return variable->getOwningModel();
+    if (const VarAssignPtr assignment = source->asVarAssignment()) return assignment->getOwningModel();
     return nullptr;
 }
 

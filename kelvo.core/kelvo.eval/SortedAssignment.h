@@ -4,7 +4,10 @@
 // the entries and their order; the model evaluator walks them.
 //
 // A path is a list of declaration nodes: the model declaration where it starts, then one
-// member per level (normally variable declarations).
+// member per level (normally variable declarations). While the entry is in the sorted list of
+// the model its path starts at, that first segment refers to the model without owning it
+// (release rule of kelvo.nodes/Node.h): a copy of such a path is valid while the model lives, and
+// an entry that outlives the model finds an empty first segment.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvo.nodes/NodesForward.h"
+#include "kelvo.nodes/Node.h"
 
 namespace Kelvo {
 
@@ -43,8 +46,8 @@ public:
     ExprPtr getValue() const { return m_value; }
     void setValue(ExprPtr value) { m_value = std::move(value); }
     // The variable declaration or assignment the entry was made from.
-    NodePtr getSource() const { return m_source; }
-    void setSource(NodePtr source) { m_source = std::move(source); }
+    NodePtr getSource() const { return m_source.get(); }
+    void setSource(NodePtr source) { m_source.set(source); }
 
     // Path comparisons, position by position. Two segments match when their kinds agree and,
     // for variable and model declarations, their names agree (never identity); an empty
@@ -78,8 +81,26 @@ public:
     // A variable's or a model's name; "<invalid target>" for anything else.
     static std::string resolveName(const NodePtr& node);
 
+    // Called by the model whose sorted list takes the entry in, gives it back, or is destroyed:
+    // the paths starting at `model` refer to it, hold it again, or lose it.
+    void referToStart(const Node* model) {
+        forEachStartAt(model, [&](NodePtr& start) { start = NodePtr(NodePtr(), start.get()); });
+    }
+    void holdStart(const NodePtr& model) {
+        forEachStartAt(model.get(), [&](NodePtr& start) { start = model; });
+    }
+    void forgetStart(const Node* model) {
+        forEachStartAt(model, [](NodePtr& start) { start.reset(); });
+    }
+
 private:
     SortedAssignment() = default;
+
+    template <typename Change>
+    void forEachStartAt(const Node* model, Change change) {
+        for (std::vector<NodePtr>* path : {&m_this_path, &m_target_path})
+            if (!path->empty() && path->front().get() == model) change(path->front());
+    }
 
     std::vector<NodePtr> m_this_path;
     std::vector<NodePtr> m_target_path;
@@ -88,7 +109,7 @@ private:
     std::int64_t m_depth_of_first_becomes = 0;
     bool m_valid = true;
     ExprPtr m_value;
-    NodePtr m_source;
+    Link<Node> m_source;
 };
 
 }  // namespace Kelvo

@@ -15,8 +15,8 @@ public:
 
     Token getIdentifier() const { return m_identifier; }
     ExprPtr getValue() const { return m_value; }
-    ModelDeclPtr getOwningModel() const { return m_owning_model; }
-    void setOwningModel(ModelDeclPtr owning_model) { m_owning_model = std::move(owning_model); }
+    ModelDeclPtr getOwningModel() const { return m_owning_model.get(); }
+    void setOwningModel(ModelDeclPtr owning_model) { m_owning_model.set(owning_model); }
 
     // Each test is false unless the value is a constant of the tested token kind.
     bool isTrue() const;
@@ -37,7 +37,7 @@ private:
 
     Token m_identifier;
     ExprPtr m_value;
-    ModelDeclPtr m_owning_model;
+    Link<ModelDeclaration> m_owning_model;
 };
 
 }  // namespace Kelvo

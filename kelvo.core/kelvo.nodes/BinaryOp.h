@@ -18,8 +18,8 @@ public:
     std::string getOpStr() const { return m_operator_token.lexeme; }
     ExprPtr getLhs() const { return m_lhs; }
     ExprPtr getRhs() const { return m_rhs; }
-    OpOverloadPtr getOverloadedOperator() const { return m_operator; }
-    void setOverloadedOperator(OpOverloadPtr overload) { m_operator = std::move(overload); }
+    OpOverloadPtr getOverloadedOperator() const { return m_operator.get(); }
+    void setOverloadedOperator(OpOverloadPtr overload) { m_operator.set(overload); }
 
     BinaryOpPtr asBinaryOp() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
@@ -30,7 +30,7 @@ private:
     Token m_operator_token;
     ExprPtr m_lhs;
     ExprPtr m_rhs;
-    OpOverloadPtr m_operator;
+    Link<OperatorOverload> m_operator;
 };
 
 }  // namespace Kelvo

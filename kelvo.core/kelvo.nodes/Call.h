@@ -16,8 +16,8 @@ public:
     // For an instance method it yields the object called on; a static call does not evaluate it.
     ExprPtr getReceiver() const { return m_receiver; }
     void setReceiver(ExprPtr receiver) { m_receiver = std::move(receiver); }
-    MethodDeclPtr getMethod() const { return m_method; }
-    void setMethod(MethodDeclPtr method) { m_method = std::move(method); }
+    MethodDeclPtr getMethod() const { return m_method.get(); }
+    void setMethod(MethodDeclPtr method) { m_method.set(method); }
     const std::vector<ExprPtr>& getArguments() const { return m_arguments; }
     void appendToArguments(ExprPtr argument) { m_arguments.push_back(std::move(argument)); }
 
@@ -28,7 +28,7 @@ private:
     Call() : Expression(NodeType::Call) {}
 
     ExprPtr m_receiver;
-    MethodDeclPtr m_method;
+    Link<MethodDeclaration> m_method;
     std::vector<ExprPtr> m_arguments;
 };
 

@@ -16,8 +16,8 @@ public:
 
     Token getToken() const { return m_token; }
     // For an identifier, the variable or model declaration it names; empty otherwise.
-    NodePtr getBoundNode() const { return m_bound_node; }
-    void setBoundNode(NodePtr bound_node) { m_bound_node = std::move(bound_node); }
+    NodePtr getBoundNode() const { return m_bound_node.get(); }
+    void setBoundNode(NodePtr bound_node) { m_bound_node.set(bound_node); }
 
     // The text of a string constant without its quotes: one character at each end for String,
     // three for MultiLineString; "" for any other kind and for a lexeme too short for its quotes.
@@ -30,7 +30,7 @@ private:
     Constant() : Expression(NodeType::Constant) {}
 
     Token m_token;
-    NodePtr m_bound_node;
+    Link<Node> m_bound_node;
 };
 
 }  // namespace Kelvo

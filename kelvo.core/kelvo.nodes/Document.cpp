@@ -22,24 +22,15 @@ bool isNamed(const NodePtr& member, const std::string& name) {
 
 DocPtr Document::create(const std::string& source_id, const std::vector<NodePtr>& members) {
     DocPtr document(new Document);
-    document->m_source_id = source_id;
+    document->m_names->source_id = source_id;
     document->m_members = members;
     return document;
 }
 
-std::string Document::joinNamespace(const std::string& separator) const { return joinNamespaceFrom(0, separator); }
+std::string Document::joinNamespace(const std::string& separator) const { return m_names->join(0, separator); }
 
 std::string Document::joinNamespaceSkipFirst(const std::string& separator) const {
-    return joinNamespaceFrom(1, separator);
-}
-
-std::string Document::joinNamespaceFrom(std::size_t first, const std::string& separator) const {
-    std::string text;
-    for (std::size_t i = first; i < m_namespace.size(); ++i) {
-        if (i > first) text += separator;
-        text += m_namespace[i];
-    }
-    return text;
+    return m_names->join(1, separator);
 }
 
 std::vector<NodePtr> Document::findMembers(const std::string& name) const {

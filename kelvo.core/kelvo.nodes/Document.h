@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvo.nodes/DocumentNames.h"
 #include "kelvo.nodes/Node.h"
 
 namespace Kelvo {
@@ -14,8 +15,8 @@ public:
     // Source id and members set; the namespace starts empty.
     static DocPtr create(const std::string& source_id, const std::vector<NodePtr>& members);
 
-    void appendToNamespace(std::string ns_str) { m_namespace.push_back(std::move(ns_str)); }
-    const std::vector<std::string>& getNamespace() const { return m_namespace; }
+    void appendToNamespace(std::string ns_str) { m_names->namespace_segments.push_back(std::move(ns_str)); }
+    const std::vector<std::string>& getNamespace() const { return m_names->namespace_segments; }
     // The namespace segments joined by the separator; empty for an empty namespace.
     std::string joinNamespace(const std::string& separator) const;
     // The same from the second segment on; empty for fewer than two segments.
@@ -33,8 +34,10 @@ public:
     NodePtr findFirstMemberOfType(const std::string& name, NodeType type) const;
     NodePtr findLastMemberOfType(NodeType type) const;
 
-    std::string getSourceId() const { return m_source_id; }
-    void setSourceId(const std::string& source_id) { m_source_id = source_id; }
+    std::string getSourceId() const { return m_names->source_id; }
+    void setSourceId(const std::string& source_id) { m_names->source_id = source_id; }
+    // The namespace and source id, shared with the declarations linked to this document.
+    std::shared_ptr<const DocumentNames> getNames() const { return m_names; }
 
     DocPtr asDocument() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
@@ -42,10 +45,7 @@ public:
 private:
     Document() : Node(NodeType::Document) {}
 
-    std::string joinNamespaceFrom(std::size_t first, const std::string& separator) const;
-
-    std::string m_source_id;
-    std::vector<std::string> m_namespace;
+    std::shared_ptr<DocumentNames> m_names = std::make_shared<DocumentNames>();
     std::vector<NodePtr> m_members;
 };
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "kelvo.nodes/Node.h"
+#include "kelvo.nodes/Type.h"
 
 namespace Kelvo {
 
@@ -14,8 +14,8 @@ public:
     void setFirstToken(const Token& token) { m_first_token = token; }
     Token getLastToken() const { return m_last_token; }
     void setLastToken(const Token& token) { m_last_token = token; }
-    TypePtr getType() const { return m_type; }
-    void setType(TypePtr type) { m_type = std::move(type); }
+    TypePtr getType() const { return m_type.get(); }
+    void setType(TypePtr type) { m_type.set(type); }
 
 protected:
     explicit Expression(NodeType node_type) : Node(node_type) {}
@@ -23,7 +23,7 @@ protected:
 private:
     Token m_first_token;
     Token m_last_token;
-    TypePtr m_type;
+    TypeLink m_type;
 };
 
 }  // namespace Kelvo

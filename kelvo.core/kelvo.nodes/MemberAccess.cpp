@@ -24,8 +24,9 @@ MemberAccessPtr MemberAccess::create(ExprPtr receiver, const Token& member_token
 bool MemberAccess::isConst() const {
     // Walks the receivers outward-in: a.b.c asks c's access, then b's, then the identifier a.
     for (const MemberAccess* access = this;;) {
-        if (!access->m_member) return false;
-        if (isConstModel(access->m_member)) return true;
+        const NodePtr member = access->m_member.get();
+        if (!member) return false;
+        if (isConstModel(member)) return true;
         if (!access->m_receiver) return false;
         if (const MemberAccessPtr inner = access->m_receiver->asMemberAccess()) {
             access = inner.get();  // owned by the outer access, which outlives this loop

@@ -14,8 +14,8 @@ public:
     static MemberAccessPtr create(ExprPtr receiver, const Token& member_token);
 
     Token getMemberToken() const { return m_member_token; }
-    NodePtr getMember() const { return m_member; }
-    void setMember(NodePtr member) { m_member = std::move(member); }
+    NodePtr getMember() const { return m_member.get(); }
+    void setMember(NodePtr member) { m_member.set(member); }
     ExprPtr getReceiver() const { return m_receiver; }
     void setReceiver(ExprPtr receiver) { m_receiver = std::move(receiver); }
 
@@ -30,7 +30,7 @@ private:
     MemberAccess() : Expression(NodeType::MemberAccess) {}
 
     Token m_member_token;
-    NodePtr m_member;
+    Link<Node> m_member;
     ExprPtr m_receiver;
 };
 

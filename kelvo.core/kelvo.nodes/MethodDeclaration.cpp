@@ -17,7 +17,8 @@ MethodDeclPtr MethodDeclaration::create(const Token& qualifier_token, const Toke
 }
 
 std::string MethodDeclaration::toKey() const {
-    return m_owning_model ? m_owning_model->toKey() + "_" + getName() : getName();
+    const ModelDeclPtr owner = m_owning_model.get();
+    return owner ? owner->toKey() + "_" + getName() : getName();
 }
 
 void MethodDeclaration::accept(NodeVisitor& visitor) { visitor.visitMethodDeclaration(shared_from_this()); }

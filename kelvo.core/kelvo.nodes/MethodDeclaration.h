@@ -24,11 +24,11 @@ public:
     const std::vector<ParamPtr>& getParameters() const { return m_parameters; }
     void appendToParameters(ParamPtr parameter) { m_parameters.push_back(std::move(parameter)); }
     const std::vector<Token>& getReturnTypeSegments() const { return m_return_type_segments; }
-    TypePtr getReturnType() const { return m_return_type; }
-    void setReturnType(TypePtr return_type) { m_return_type = std::move(return_type); }
+    TypePtr getReturnType() const { return m_return_type.get(); }
+    void setReturnType(TypePtr return_type) { m_return_type.set(return_type); }
 
-    ModelDeclPtr getOwningModel() const { return m_owning_model; }
-    void setOwningModel(ModelDeclPtr owning_model) { m_owning_model = std::move(owning_model); }
+    ModelDeclPtr getOwningModel() const { return m_owning_model.get(); }
+    void setOwningModel(ModelDeclPtr owning_model) { m_owning_model.set(owning_model); }
 
     MethodDeclPtr asMethodDeclaration() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
@@ -46,8 +46,8 @@ private:
     Token m_name_token;
     std::vector<ParamPtr> m_parameters;
     std::vector<Token> m_return_type_segments;
-    TypePtr m_return_type;
-    ModelDeclPtr m_owning_model;
+    TypeLink m_return_type;
+    Link<ModelDeclaration> m_owning_model;
 };
 
 }  // namespace Kelvo

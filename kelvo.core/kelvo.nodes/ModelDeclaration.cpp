@@ -9,6 +9,7 @@
 #include "kelvo.nodes/NodeVisitor.h"
 #include "kelvo.nodes/VarAssignment.h"
 #include "kelvo.nodes/VarDeclaration.h"
+#include "kelvo.eval/SortedAssignment.h"
 
 namespace Kelvo {
 namespace {
@@ -54,15 +55,36 @@ void ModelDeclaration::replaceExternalExtendsSegments(const std::vector<Token>& 
 
 std::vector<const ModelDeclaration*> ModelDeclaration::extendsChain() const {
     std::vector<const ModelDeclaration*> chain;
-    for (const ModelDeclaration* model = this; model; model = model->m_extends.get()) {
+    for (const ModelDeclaration* model = this; model; model = model->m_extends.get().get()) {
         if (std::find(chain.begin(), chain.end(), model) != chain.end()) break;
         chain.push_back(model);
     }
     return chain;
 }
 
+ModelDeclaration::~ModelDeclaration() {
+    // Entries that outlive their model must not point at it.
+    for (const SortedAssignmentPtr& entry : m_topological_sort)
+        if (entry) entry->forgetStart(this);
+}
+
+void ModelDeclaration::setOwningDocument(DocPtr owning_document) {
+    m_document_names = owning_document ? owning_document->getNames() : nullptr;
+    m_owning_document.set(owning_document);
+}
+
+void ModelDeclaration::setTopologicalSort(const std::vector<SortedAssignmentPtr>& topological_sort) {
+    // Entries leaving the list hold this model again; those in the new list refer to it.
+    const ModelDeclPtr self = shared_from_this();
+    for (const SortedAssignmentPtr& entry : m_topological_sort)
+        if (entry) entry->holdStart(self);
+    m_topological_sort = topological_sort;
+    for (const SortedAssignmentPtr& entry : m_topological_sort)
+        if (entry) entry->referToStart(this);
+}
+
 std::string ModelDeclaration::getSourceIdOrDefault() const {
-    return m_owning_document ? m_owning_document->getSourceId() : std::string();
+    return m_document_names ? m_document_names->source_id : std::string();
 }
 
 std::vector<AnnotationPtr> ModelDeclaration::findAnnotations(const std::string& name) const {
@@ -132,13 +154,13 @@ std::size_t ModelDeclaration::countMembers() const {
 }
 
 std::string ModelDeclaration::getNameWithNamespace(const std::string& separator) const {
-    if (!m_owning_document || m_owning_document->getNamespace().empty()) return getName();
-    return m_owning_document->joinNamespace(separator) + separator + getName();
+    if (!m_document_names || m_document_names->namespace_segments.empty()) return getName();
+    return m_document_names->join(0, separator) + separator + getName();
 }
 
 std::string ModelDeclaration::getNameWithNamespaceSkipFirst(const std::string& separator) const {
-    if (!m_owning_document || m_owning_document->getNamespace().size() < 2) return getName();
-    return m_owning_document->joinNamespaceSkipFirst(separator) + separator + getName();
+    if (!m_document_names || m_document_names->namespace_segments.size() < 2) return getName();
+    return m_document_names->join(1, separator) + separator + getName();
 }
 
 void ModelDeclaration::accept(NodeVisitor& visitor) { visitor.visitModelDeclaration(shared_from_this()); }

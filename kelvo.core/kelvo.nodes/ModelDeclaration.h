@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvo.nodes/DocumentNames.h"
 #include "kelvo.nodes/Type.h"
 
 namespace Kelvo {
@@ -28,18 +29,19 @@ public:
 
     const std::vector<Token>& getExtendsSegments() const { return m_extends_segments; }
     std::string extendsSegmentsAsString() const { return segmentsAsString(m_extends_segments); }
-    ModelDeclPtr getExtends() const { return m_extends; }
-    void setExtends(ModelDeclPtr extends) { m_extends = std::move(extends); }
+    ModelDeclPtr getExtends() const { return m_extends.get(); }
+    void setExtends(ModelDeclPtr extends) { m_extends.set(extends); }
     // Clears the external qualifier (to Token::None()) and replaces the extends path; the
     // extends link stays.
     void replaceExternalExtendsSegments(const std::vector<Token>& new_segments);
     // This model, its parent, the parent's parent and so on. A model met again ends the chain,
-    // so every walk over it ends even when setExtends made a cycle. The pointers are valid as
-    // long as this model lives.
+    // so every walk over it ends even when setExtends made a cycle. The pointers are valid while
+    // the models of the chain live (a walk over it frees none of them).
     std::vector<const ModelDeclaration*> extendsChain() const;
 
-    DocPtr getOwningDocument() const { return m_owning_document; }
-    void setOwningDocument(DocPtr owning_document) { m_owning_document = std::move(owning_document); }
+    DocPtr getOwningDocument() const { return m_owning_document.get(); }
+    // Also keeps the document's names, so that the model's names outlive the document.
+    void setOwningDocument(DocPtr owning_document);
     // The owning document's source id, or "" without one.
     std::string getSourceIdOrDefault() const;
 
@@ -56,9 +58,9 @@ public:
     void removeInvalidMembers() { removeInvalidNodes(m_members); }
 
     std::vector<SortedAssignmentPtr> getTopologicalSort() const { return m_topological_sort; }
-    void setTopologicalSort(const std::vector<SortedAssignmentPtr>& topological_sort) {
-        m_topological_sort = topological_sort;
-    }
+    // The paths of the entries that start at this model refer to it without owning it while the
+    // entries are in its list.
+    void setTopologicalSort(const std::vector<SortedAssignmentPtr>& topological_sort);
 
     // Lookups over the model and its ancestors. Variables and methods declare names; a lookup
     // also names an assignment by the last segment of its target (a.b.c is c). Names compare
@@ -90,6 +92,8 @@ public:
     // True for this very model and each of its ancestors (identity, not names).
     bool isAssignableTo(const TypePtr& other) const override;
 
+    ~ModelDeclaration() override;
+
 private:
     ModelDeclaration() : Type(NodeType::ModelDeclaration) {}
 
@@ -105,10 +109,11 @@ private:
     Token m_name_token;
     Token m_extends_qualifier_token;
     std::vector<Token> m_extends_segments;
-    ModelDeclPtr m_extends;
+    Link<ModelDeclaration> m_extends;
     std::vector<AnnotationPtr> m_annotations;
     std::vector<NodePtr> m_members;
-    DocPtr m_owning_document;
+    Link<Document> m_owning_document;
+    std::shared_ptr<const DocumentNames> m_document_names;  // empty without an owning document
     std::vector<SortedAssignmentPtr> m_topological_sort;
 };
 

@@ -5,7 +5,21 @@
 // Concrete node classes are made only by their static create(...), which hands the node out in
 // a shared pointer; each derives from std::enable_shared_from_this of itself, so that its own
 // downcast and accept can hand out that same pointer.
+//
+// Release rule: a node owns what it contains, and nothing else. A document owns its members; a
+// model its annotations, members and sorted assignments; a declaration its parameters and value;
+// an expression its operands; a sorted assignment its value and the path segments past the first.
+// Every other link refers to a node that something else contains, without keeping it alive
+// (a Link, or a TypeLink for resolved types): owner links, extends links, resolved types and
+// return types that are declarations, bound nodes, resolved members, methods and overloads, the
+// source of a sorted assignment and the model a path of that model's own list starts at. Such a
+// link reads empty once its node is gone. A primitive type belongs to no declaration, so the
+// links to it own it. So a linked tree has no ownership cycle and is freed with the caller's last
+// reference to its documents (or to whatever part it still holds). A model or an operator
+// overload shares its document's names (namespace and source id) when linked to it, so that it
+// keeps its namespace, qualified names, keys and source id after the document is gone.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +28,18 @@
 #include "kelvo.types/Token.h"
 
 namespace Kelvo {
+
+// A link to a node that something else contains (release rule above): it hands out the same
+// shared pointer while the node lives and an empty one afterwards.
+template <typename NodeClass>
+class Link {
+public:
+    std::shared_ptr<NodeClass> get() const { return m_node.lock(); }
+    void set(const std::shared_ptr<NodeClass>& node) { m_node = node; }
+
+private:
+    std::weak_ptr<NodeClass> m_node;
+};
 
 class Node {
 public:

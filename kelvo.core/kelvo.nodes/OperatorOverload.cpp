@@ -18,9 +18,14 @@ OpOverloadPtr OperatorOverload::create(const Token& op_token, const std::vector<
     return overload;
 }
 
+void OperatorOverload::setOwningDocument(DocPtr owning_document) {
+    m_document_names = owning_document ? owning_document->getNames() : nullptr;
+    m_owning_document.set(owning_document);
+}
+
 std::string OperatorOverload::toKey() const {
-    if (!m_owning_document) return std::string();
-    std::string key = m_owning_document->joinNamespace("::") + "::operator_" + m_op_token.lexeme;
+    if (!m_document_names) return std::string();
+    std::string key = m_document_names->join(0, "::") + "::operator_" + m_op_token.lexeme;
     // Operands after the second are not part of the key.
     const std::size_t operands = std::min<std::size_t>(m_parameters.size(), 2);
     for (std::size_t i = 0; i < operands; ++i) {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvo.nodes/Node.h"
+#include "kelvo.nodes/DocumentNames.h"
+#include "kelvo.nodes/Type.h"
 
 namespace Kelvo {
 
@@ -21,10 +22,11 @@ public:
     const std::vector<ParamPtr>& getParameters() const { return m_parameters; }
     void appendToParameters(ParamPtr parameter) { m_parameters.push_back(std::move(parameter)); }
     const std::vector<Token>& getReturnTypeSegments() const { return m_return_type_segments; }
-    TypePtr getReturnType() const { return m_return_type; }
-    void setReturnType(TypePtr return_type) { m_return_type = std::move(return_type); }
-    DocPtr getOwningDocument() const { return m_owning_document; }
-    void setOwningDocument(DocPtr owning_document) { m_owning_document = std::move(owning_document); }
+    TypePtr getReturnType() const { return m_return_type.get(); }
+    void setReturnType(TypePtr return_type) { m_return_type.set(return_type); }
+    DocPtr getOwningDocument() const { return m_owning_document.get(); }
+    // Also keeps the document's names, so that the key outlives the document.
+    void setOwningDocument(DocPtr owning_document);
 
     // The owning document's namespace joined by "::", "::operator_", the symbol, then "::" and
     // the type name of each of the first two operands. An empty namespace still leaves the
@@ -41,8 +43,9 @@ private:
     Token m_op_token;
     std::vector<ParamPtr> m_parameters;
     std::vector<Token> m_return_type_segments;
-    TypePtr m_return_type;
-    DocPtr m_owning_document;
+    TypeLink m_return_type;
+    Link<Document> m_owning_document;
+    std::shared_ptr<const DocumentNames> m_document_names;  // empty without an owning document
 };
 
 }  // namespace Kelvo

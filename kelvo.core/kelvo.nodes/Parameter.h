@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvo.nodes/Node.h"
+#include "kelvo.nodes/Type.h"
 
 namespace Kelvo {
 
@@ -17,8 +17,8 @@ public:
     std::string getName() const { return m_name_token.lexeme; }
     const std::vector<Token>& getTypeSegments() const { return m_type_segments; }
     // The resolved type; operator keys are written with it.
-    TypePtr getType() const { return m_type; }
-    void setType(TypePtr type) { m_type = std::move(type); }
+    TypePtr getType() const { return m_type.get(); }
+    void setType(TypePtr type) { m_type.set(type); }
 
     ParamPtr asParameter() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
@@ -28,7 +28,7 @@ private:
 
     Token m_name_token;
     std::vector<Token> m_type_segments;
-    TypePtr m_type;
+    TypeLink m_type;
 };
 
 }  // namespace Kelvo

@@ -21,4 +21,20 @@ protected:
     explicit Type(NodeType node_type) : Node(node_type) {}
 };
 
+// A resolved type: owns a primitive type, which no declaration contains, and refers to a model or
+// method declaration without owning it (release rule of Node.h).
+class TypeLink {
+public:
+    TypePtr get() const { return m_primitive ? m_primitive : m_declaration.lock(); }
+    void set(const TypePtr& type) {
+        const bool primitive = type && type->isPrimitiveType();
+        m_primitive = primitive ? type : nullptr;
+        m_declaration = primitive ? nullptr : type;
+    }
+
+private:
+    TypePtr m_primitive;
+    std::weak_ptr<Type> m_declaration;
+};
+
 }  // namespace Kelvo

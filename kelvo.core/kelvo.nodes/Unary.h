@@ -19,8 +19,8 @@ public:
     std::string getOpStr() const { return m_operator_token.lexeme; }
     ExprPtr getOperand() const { return m_operand; }
     void setOperand(ExprPtr operand) { m_operand = std::move(operand); }
-    OpOverloadPtr getOverloadedOperator() const { return m_op_overload; }
-    void setOverloadedOperator(OpOverloadPtr overload) { m_op_overload = std::move(overload); }
+    OpOverloadPtr getOverloadedOperator() const { return m_op_overload.get(); }
+    void setOverloadedOperator(OpOverloadPtr overload) { m_op_overload.set(overload); }
 
     UnaryPtr asUnary() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
@@ -30,7 +30,7 @@ private:
 
     Token m_operator_token;
     ExprPtr m_operand;
-    OpOverloadPtr m_op_overload;
+    Link<OperatorOverload> m_op_overload;
 };
 
 }  // namespace Kelvo

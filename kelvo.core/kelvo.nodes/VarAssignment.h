@@ -17,12 +17,13 @@ public:
     std::string targetSegmentsAsString() const { return segmentsAsString(m_target_segments); }
     ExprPtr getValue() const { return m_value; }
 
-    // Declarations the front end attaches; stored, not interpreted.
+    // Declarations the front end attaches; stored, not interpreted. The list owns them: a
+    // declaration owns nothing that could lead back to this assignment.
     const std::vector<VarDeclPtr>& getType() const { return m_type; }
     void setType(const std::vector<VarDeclPtr>& type) { m_type = type; }
 
-    ModelDeclPtr getOwningModel() const { return m_owning_model; }
-    void setOwningModel(ModelDeclPtr owning_model) { m_owning_model = std::move(owning_model); }
+    ModelDeclPtr getOwningModel() const { return m_owning_model.get(); }
+    void setOwningModel(ModelDeclPtr owning_model) { m_owning_model.set(owning_model); }
 
     VarAssignPtr asVarAssignment() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
@@ -33,7 +34,7 @@ private:
     std::vector<Token> m_target_segments;
     std::vector<VarDeclPtr> m_type;
     ExprPtr m_value;
-    ModelDeclPtr m_owning_model;
+    Link<ModelDeclaration> m_owning_model;
 };
 
 }  // namespace Kelvo

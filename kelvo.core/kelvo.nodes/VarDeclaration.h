@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvo.nodes/Node.h"
+#include "kelvo.nodes/Type.h"
 
 namespace Kelvo {
 
@@ -30,13 +30,13 @@ public:
     ExprPtr getValue() const { return m_value; }
     void setValue(ExprPtr value) { m_value = std::move(value); }
     // The resolved model or primitive type.
-    TypePtr getType() const { return m_type; }
-    void setType(TypePtr type) { m_type = std::move(type); }
+    TypePtr getType() const { return m_type.get(); }
+    void setType(TypePtr type) { m_type.set(type); }
 
-    ModelDeclPtr getOwningModel() const { return m_owning_model; }
-    void setOwningModel(ModelDeclPtr owning_model) { m_owning_model = std::move(owning_model); }
-    DocPtr getOwningDocument() const { return m_owning_document; }
-    void setOwningDocument(DocPtr owning_document) { m_owning_document = std::move(owning_document); }
+    ModelDeclPtr getOwningModel() const { return m_owning_model.get(); }
+    void setOwningModel(ModelDeclPtr owning_model) { m_owning_model.set(owning_model); }
+    DocPtr getOwningDocument() const { return m_owning_document.get(); }
+    void setOwningDocument(DocPtr owning_document) { m_owning_document.set(owning_document); }
 
     VarDeclPtr asVarDeclaration() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
@@ -49,9 +49,9 @@ private:
     Token m_type_qualifier;
     std::vector<Token> m_type_segments;
     ExprPtr m_value;
-    TypePtr m_type;
-    ModelDeclPtr m_owning_model;
-    DocPtr m_owning_document;
+    TypeLink m_type;
+    Link<ModelDeclaration> m_owning_model;
+    Link<Document> m_owning_document;
 };
 
 }  // namespace Kelvo

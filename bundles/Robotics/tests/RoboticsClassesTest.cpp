@@ -409,7 +409,10 @@ const std::pair<std::string, std::string> kRealLists[] = {
 };
 
 TEST_F(RoboticsClasses, RealListsConvertIntsAndAreClearedBeforeAWriteCanFail) {
-    for (const auto& [owner, key] : kRealLists) {
+    for (const auto& list : kRealLists) {
+        // Named references, not structured bindings: C++17 lambdas cannot capture those.
+        const std::string& owner = list.first;
+        const std::string& key = list.second;
         SCOPED_TRACE(owner + "." + key);
         ObjectPtr signal = make(owner);
         EXPECT_EQ(signal->getDynamic(key), Any(std::vector<Any>{}));

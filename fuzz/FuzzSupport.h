@@ -1,0 +1,116 @@
+#pragma once
+// What the fuzz targets share: a quiet default logger that still formats every message, an
+// evaluator context with every bundle registered, and dynamic values drawn from the input.
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelvo.eval/EvaluatorContext.h"
+#include "kelvo.runtime/Object.h"
+
+#include "Math/MathRegistration.h"
+#include "Physics/PhysicsRegistration.h"
+#include "Physics3D/Physics3DRegistration.h"
+#include "Physics1D/Physics1DRegistration.h"
+#include "DriveTrain/DriveTrainRegistration.h"
+#include "Robotics/RoboticsRegistration.h"
+#include "Simulation/SimulationRegistration.h"
+
+namespace Kelvo::Fuzzing {
+
+using Core::Any;
+using Core::ObjectPtr;
+
+// Messages are formatted at every level, as a host's logger would, and then dropped.
+inline void quietLogger() {
+    auto logger = std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>());
+    logger->set_level(spdlog::level::trace);
+    spdlog::set_default_logger(logger);
+}
+
+// Every bundle registered, in dependency order; made once per process, at the first input.
+inline std::shared_ptr<Core::EvaluatorContext> allBundles() {
+    static const std::shared_ptr<Core::EvaluatorContext> context = [] {
+        auto made = std::make_shared<Core::EvaluatorContext>();
+        for (auto registerBundle : {Math_register_factories, Physics_register_factories, Physics3D_register_factories,
+                                    Physics1D_register_factories, DriveTrain_register_factories,
+                                    Robotics_register_factories, Simulation_register_factories})
+            registerBundle(made.get());
+        return made;
+    }();
+    return context;
+}
+
+template <typename T, std::size_t N>
+const T& pickFrom(FuzzedDataProvider& input, const T (&choices)[N]) {
+    return choices[input.ConsumeIntegralInRange<std::size_t>(0, N - 1)];
+}
+
+template <typename T>
+const T* pickFrom(FuzzedDataProvider& input, const std::vector<T>& choices) {
+    if (choices.empty()) return nullptr;
+    return &choices[input.ConsumeIntegralInRange<std::size_t>(0, choices.size() - 1)];
+}
+
+// Finite reals with the edges a model may hold: zeros, the smallest and the largest.
+inline double finiteReal(FuzzedDataProvider& input) {
+    static const double edges[] = {0.0, -0.0, 1.0, -1.0, 0.5,
+                                   std::numeric_limits<double>::denorm_min(),
+                                   std::numeric_limits<double>::max(),
+                                   std::numeric_limits<double>::lowest()};
+    return input.ConsumeBool() ? pickFrom(input, edges) : input.ConsumeFloatingPoint<double>();
+}
+
+// Any real: finite ones, infinities and NaN.
+inline double anyReal(FuzzedDataProvider& input) {
+    static const double edges[] = {std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::quiet_NaN()};
+    return input.ConsumeIntegralInRange(0, 7) == 0 ? pickFrom(input, edges) : finiteReal(input);
+}
+
+// A dynamic value of any kind; objects come from `objects` (an empty pointer among them too).
+inline Any anyValue(FuzzedDataProvider& input, const std::vector<ObjectPtr>& objects, int depth = 0) {
+    switch (input.ConsumeIntegralInRange(0, 6)) {
+        case 0: return Any(input.ConsumeIntegral<std::int64_t>());
+        case 1: return Any(anyReal(input));
+        case 2: return Any(input.ConsumeBool());
+        case 3: return Any(input.ConsumeRandomLengthString(16));
+        case 4: {
+            const ObjectPtr* object = pickFrom(input, objects);
+            return Any(object ? ObjectPtr(*object) : ObjectPtr());
+        }
+        case 5: {
+            std::vector<Any> elements;
+            if (depth < 3) {
+                const int count = input.ConsumeIntegralInRange(0, 5);
+                for (int i = 0; i < count; ++i) elements.push_back(anyValue(input, objects, depth + 1));
+            }
+            return Any(std::move(elements));
+        }
+        default: return Any();
+    }
+}
+
+inline std::vector<Any> anyArguments(FuzzedDataProvider& input, const std::vector<ObjectPtr>& objects) {
+    std::vector<Any> args;
+    const int count = input.ConsumeIntegralInRange(0, 5);
+    for (int i = 0; i < count; ++i) args.push_back(anyValue(input, objects));
+    return args;
+}
+
+}  // namespace Kelvo::Fuzzing
+
+// libFuzzer's set-up hook; each target is one source file, which includes this header.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Kelvo::Fuzzing::quietLogger();
+    return 0;
+}

@@ -1,0 +1,121 @@
+// Declaration trees are freed with the caller's last reference: owner links, types, bound nodes
+// and the paths of a model's own sorted list do not keep the tree alive.
+
+#include <memory>
+#include <vector>
+
+#include "EvaluatorFixture.h"
+#include "kelvo.eval/Evaluator.h"
+#include "kelvo.nodes/Annotation.h"
+
+namespace Kelvo::Testing {
+namespace {
+
+// Every node of a tree that links each kind of link the front end sets.
+struct LinkedTree {
+    std::vector<std::weak_ptr<Node>> nodes;
+    std::weak_ptr<SortedAssignment> entry;
+    ModelDeclPtr robot;
+
+    explicit LinkedTree(ModelBuilder& b) {
+        ModelDeclPtr vec = b.model("Math::Vec3");
+        MethodDeclPtr make = b.staticMethod(vec, "make", vec);  // returns its own model
+        MethodDeclPtr length = b.method(vec, "length", b.realType());
+        OpOverloadPtr plus = b.overload("Math", "+", {vec, vec}, vec);
+        OpOverloadPtr minus = b.overload("Math", "-", {vec}, vec);
+        ModelDeclPtr gravity = b.constModel("Demo::Gravity");
+        VarDeclPtr g = b.variable(gravity, "g", b.realType());
+        b.assign(gravity, {g}, b.real(9.81));
+        ModelDeclPtr base = b.model("Demo::Base");
+        robot = b.model("Demo::Robot", base);
+        VarDeclPtr next = b.variable(robot, "next", robot);  // a member of its own model's type
+        VarDeclPtr tip = b.variable(robot, "tip", vec);
+        VarDeclPtr reach = b.variable(robot, "reach", b.realType());
+        VarDeclPtr list = b.variable(robot, "list", b.realType());
+        VarDeclPtr scale = b.documentVariable("scale", b.realType(), b.real(2.0));
+        AnnotationPtr note = Annotation::create(b.token(TokenType::Identifier, "note"), b.boolean(true));
+        note->setOwningModel(robot);
+        robot->appendToAnnotations(note);
+
+        ExprPtr sum = b.binary(b.call(make, {}), "+", b.call(make, {}), nullptr, plus);
+        b.assign(robot, {tip}, b.negate(sum, nullptr, minus));
+        b.assign(robot, {reach}, b.binary(b.call(length, {}, b.ref(tip)), "*", b.ref(scale), b.realType()));
+        b.assign(robot, {list}, b.index(b.array({b.member(b.ref(gravity), g)}), b.integer(0), b.realType()));
+        b.assign(robot, {next}, nullptr);
+        entry = b.assign(robot, {next, reach}, b.real(1.0), {next});
+        for (const NodePtr& node : std::vector<NodePtr>{vec, make, length, plus, minus, gravity, g, base, robot, next,
+                                                        tip, scale, note, sum})
+            nodes.push_back(node);
+    }
+};
+
+class TreeRelease : public EvaluatorFixture {};
+
+TEST_F(TreeRelease, ALinkedAndEvaluatedTreeIsFreedWithItsLastReference) {
+    std::vector<std::weak_ptr<Node>> nodes;
+    std::weak_ptr<SortedAssignment> entry;
+    std::weak_ptr<Core::Object> root;
+    {
+        auto builder = std::make_unique<ModelBuilder>();
+        LinkedTree tree(*builder);
+        Core::Evaluator evaluator(context, errors);
+        Core::ObjectPtr object = evaluator.evalModel(tree.robot);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->getDynamic("next").asObject()->getDynamic("reach").asReal(), 1.0);
+        EXPECT_TRUE(object->getDynamic("tip").isUndefined());  // no bundle registers Math here
+        nodes = tree.nodes;
+        entry = tree.entry;
+        root = object;
+    }
+    EXPECT_TRUE(root.expired());
+    EXPECT_TRUE(entry.expired());
+    for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_TRUE(nodes[i].expired()) << "node " << i;
+}
+
+TEST_F(TreeRelease, AModelHeldAloneKeepsItsNamesAndIsFreedWhenDropped) {
+    ModelDeclPtr model;
+    OpOverloadPtr overload;
+    std::weak_ptr<Document> document;
+    {
+        ModelBuilder builder("robot.kv");
+        model = builder.model("Physics3D::Bodies::RigidBody");
+        builder.assign(model, {builder.variable(model, "mass", builder.realType())}, builder.real(1.0));
+        overload = builder.overload("Physics3D::Bodies", "*", {builder.realType(), model}, model);
+        document = model->getOwningDocument();
+        ASSERT_FALSE(document.expired());
+    }
+    EXPECT_TRUE(document.expired());
+    EXPECT_EQ(model->getOwningDocument(), nullptr);
+    EXPECT_EQ(model->getNameWithNamespace("::"), "Physics3D::Bodies::RigidBody");
+    EXPECT_EQ(model->getNameWithNamespaceSkipFirst("::"), "Bodies::RigidBody");
+    EXPECT_EQ(model->toString(), "Physics3D.Bodies.RigidBody");
+    EXPECT_EQ(model->toKey(), "Physics3D_Bodies_RigidBody");
+    EXPECT_EQ(model->getSourceIdOrDefault(), "robot.kv");
+    EXPECT_EQ(overload->toKey(), "Physics3D::Bodies::operator_*::Real::Physics3D.Bodies.RigidBody");
+
+    // Its own sorted list starts at it without keeping it alive.
+    const std::weak_ptr<ModelDeclaration> held = model;
+    const std::vector<SortedAssignmentPtr> entries = model->getTopologicalSort();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->getTargetPath().front(), model);
+    model.reset();
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(entries[0]->getTargetPath().front(), nullptr);  // an entry outliving its model
+    EXPECT_EQ(entries[0]->targetPathAsString(), "<Invalid path segment type>.mass");
+}
+
+TEST_F(TreeRelease, AnEntryLeavingItsModelsListHoldsTheModelAgain) {
+    ModelDeclPtr model = b.model("Demo::Loose");
+    VarDeclPtr x = b.variable(model, "x", b.realType());
+    const SortedAssignmentPtr entry = b.assign(model, {x}, b.real(1.0));
+    model->setTopologicalSort({});
+    const std::weak_ptr<ModelDeclaration> held = model;
+    const Token name = model->getNameToken();
+    model.reset();
+    b = ModelBuilder();  // drops the documents
+    ASSERT_FALSE(held.expired());
+    EXPECT_EQ(entry->getTargetPath().front()->asModelDeclaration()->getNameToken(), name);
+}
+
+}  // namespace
+}  // namespace Kelvo::Testing

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the C++ tests and the example host program with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer into ./build-asan and runs them under CTest. Every report (a bad
+# access, a leak at exit, undefined behaviour) ends its test with a failure.
+#
+# The build is clang's and the fuzz targets' own (scripts/fuzz.sh), so the libraries are
+# compiled once for both. For the same checks with g++: cmake -DKELVO_SANITIZE=ON.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${KELVO_SANITIZE_BUILD:-build-asan}
+
+bash scripts/build-asan.sh
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

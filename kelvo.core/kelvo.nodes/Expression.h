@@ -2,7 +2,9 @@
 // The base of the expression nodes: the first and last token of the expression's text (where
 // the evaluator places its error records) and the type the front end resolved.
 
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "kelvo.nodes/Type.h"
 
@@ -19,6 +21,11 @@ public:
 
 protected:
     explicit Expression(NodeType node_type) : Node(node_type) {}
+
+    // Drops the operands an expression owns without recursing once per level, so that freeing a
+    // deeply nested expression takes no more stack than freeing a flat one. Each concrete
+    // expression calls it from its destructor.
+    static void releaseOperands(std::initializer_list<ExprPtr*> operands, std::vector<ExprPtr>* more = nullptr);
 
 private:
     Token m_first_token;

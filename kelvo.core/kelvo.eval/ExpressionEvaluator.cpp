@@ -29,10 +29,10 @@ namespace Kelvo::Core {
 namespace {
 
 // The primitive kind of a static type, if it is one.
-std::optional<PrimitiveTypeType> primitiveKind(const TypePtr& type) {
+std::optional<PrimitiveTypeType> primitiveKind(const Expression& expression) {
+    const Type* type = expression.primitiveType();
     if (!type) return std::nullopt;
-    if (PrimitiveTypePtr primitive = type->asPrimitiveType()) return primitive->getTypeType();
-    return std::nullopt;
+    return static_cast<const PrimitiveType*>(type)->getTypeType();
 }
 
 // White space as the C locale has it, whatever the process locale.
@@ -157,7 +157,7 @@ void ExpressionEvaluator::visitConstant(const ConstantPtr& constant) {
 
 void ExpressionEvaluator::visitNumber(const ConstantPtr& constant) {
     using Outcome = Constant::NumberReading::Outcome;
-    const std::optional<PrimitiveTypeType> kind = primitiveKind(constant->getType());
+    const std::optional<PrimitiveTypeType> kind = primitiveKind(*constant);
     if (kind != PrimitiveTypeType::Int && kind != PrimitiveTypeType::Real)
         return abandon();  // no type, or a Bool or String type: not a number the evaluator can read
 
@@ -271,10 +271,10 @@ void ExpressionEvaluator::visitUnary(const UnaryPtr& unary) {
 
 void ExpressionEvaluator::applyUnary(const UnaryPtr& unary) {
     Any operand = pop();
-    if (primitiveKind(unary->getOperand()->getType())) {
+    if (primitiveKind(*unary->getOperand())) {
         // "+" keeps the value; every other operator negates.
         const bool keep = unary->getOperatorToken().lexeme == "+";
-        switch (primitiveKind(unary->getType()).value_or(PrimitiveTypeType::Bool)) {
+        switch (primitiveKind(*unary).value_or(PrimitiveTypeType::Bool)) {
             case PrimitiveTypeType::Real: m_stack.push_back(Any(keep ? operand.asReal() : -operand.asReal())); return;
             case PrimitiveTypeType::Int: {
                 const auto value = static_cast<std::uint64_t>(operand.asInt());
@@ -303,8 +303,8 @@ void ExpressionEvaluator::visitBinaryOp(const BinaryOpPtr& operation) {
 void ExpressionEvaluator::applyBinary(const BinaryOpPtr& operation) {
     Any right = pop();
     Any left = pop();
-    const auto leftKind = primitiveKind(operation->getLhs()->getType());
-    const auto rightKind = primitiveKind(operation->getRhs()->getType());
+    const auto leftKind = primitiveKind(*operation->getLhs());
+    const auto rightKind = primitiveKind(*operation->getRhs());
     if (leftKind && rightKind) {
         const std::string op = operation->getOpStr();
         const bool bothInt = leftKind == PrimitiveTypeType::Int && rightKind == PrimitiveTypeType::Int;

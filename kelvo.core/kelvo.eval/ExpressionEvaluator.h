@@ -30,8 +30,13 @@ public:
 
     // The value of the expression, or Undefined when it was abandoned.
     Any evalDynamic(const ExprPtr& expression);
-    void setThis(const ObjectPtr& object) { m_this = object; }
-    void setCurrentDocument(const DocPtr& document) { m_current_document = document; }
+    void setThis(const ObjectPtr& object) {
+        if (m_this != object) m_this = object;
+    }
+    void setCurrentDocument(const DocPtr& document) {
+        if (m_current_document != document) m_current_document = document;
+    }
+    const Document* currentDocument() const { return m_current_document.get(); }
     // Forgets the current object, the current document and any values an exception left on
     // the stack, so that a run neither sees the last one nor keeps its objects alive; the
     // instances of const models stay.

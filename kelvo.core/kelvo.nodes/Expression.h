@@ -17,6 +17,8 @@ public:
     Token getLastToken() const { return m_last_token; }
     void setLastToken(const Token& token) { m_last_token = token; }
     TypePtr getType() const { return m_type.get(); }
+    // The resolved type when it is a primitive type, without taking a reference; else null.
+    const Type* primitiveType() const { return m_type.primitive(); }
     void setType(TypePtr type) { m_type.set(type); }
 
 protected:

@@ -4,8 +4,8 @@
 // abandons the expression (m_abort) and leaves the stack as it found it. Problems in the model
 // become coded error records; exceptions of the dynamic value pass through.
 
-#include <memory>
 #include <cstddef>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>

@@ -28,13 +28,14 @@ ModelDeclPtr findTypeOfMember(const ObjectPtr& object, const std::string& member
     return nullptr;
 }
 
-// The owning document of the model that declares an assignment's source.
-DocPtr documentOfSource(const NodePtr& source) {
-    if (!source) return nullptr;
-    ModelDeclPtr owner;
-    if (VarDeclPtr variable = source->asVarDeclaration()) owner = variable->getOwningModel();
-    if (VarAssignPtr assignment = source->asVarAssignment()) owner = assignment->getOwningModel();
-    return owner ? owner->getOwningDocument() : nullptr;
+// The owning document of the model that declares an assignment's source, read without taking
+// references (the tree does not change while it is evaluated).
+const Document* documentOfSource(const SortedAssignment& assignment) {
+    const Node* source = assignment.peekSource();
+    const ModelDeclaration* owner = nullptr;
+    if (source && source->isVarDeclaration()) owner = static_cast<const VarDeclaration*>(source)->peekOwningModel();
+    if (source && source->isVarAssignment()) owner = static_cast<const VarAssignment*>(source)->peekOwningModel();
+    return owner ? owner->peekOwningDocument() : nullptr;
 }
 
 bool isConstInstance(const ObjectPtr& object) {
@@ -74,7 +75,9 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
                              : getOrCreateTargetInstance(root, assignment->getThisPath(), 0);
         if (!self) return nullptr;
         m_expr_evaluator->setThis(self);
-        if (DocPtr document = documentOfSource(assignment->getSource())) m_expr_evaluator->setCurrentDocument(document);
+        if (const Document* document = documentOfSource(*assignment);
+            document && document != m_expr_evaluator->currentDocument())
+            m_expr_evaluator->setCurrentDocument(assignment->getOwningModel()->getOwningDocument());
 
         ObjectPtr target = getOrCreateTargetInstance(root, assignment->getTargetPath(), 1);
         if (!target) return nullptr;
@@ -117,12 +120,17 @@ ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const std:
     if (path.empty() || !root) return nullptr;
 
     // The path starts at a const model's singleton or at the root.
+    const Node* front = path.front().get();
+    const bool startsAtConst =
+        front && front->isModelDeclaration() && static_cast<const ModelDeclaration*>(front)->isConst();
     ObjectPtr current;
     std::string name;
-    ModelDeclPtr start = path.front() ? path.front()->asModelDeclaration() : nullptr;
-    if (start && start->isConst()) {
+    if (startsAtConst) {
+        ModelDeclPtr start = path.front()->asModelDeclaration();
         current = m_expr_evaluator->createInstance(start, nullptr);
         name = start->getName();
+    } else if (path.size() <= offset + 1) {
+        return root;  // nothing to walk, no name to build
     } else {
         current = root;
         name = root->getType() ? root->getType()->getName() : root->getName();

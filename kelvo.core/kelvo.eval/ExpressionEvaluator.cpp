@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "kelvo.error/Error.h"
@@ -28,17 +29,20 @@ namespace Kelvo::Core {
 namespace {
 
 // The primitive kind of a static type, if it is one.
-std::optional<PrimitiveTypeType> primitiveKind(const TypePtr& type) {
+std::optional<PrimitiveTypeType> primitiveKind(const Expression& expression) {
+    const Type* type = expression.primitiveType();
     if (!type) return std::nullopt;
-    if (PrimitiveTypePtr primitive = type->asPrimitiveType()) return primitive->getTypeType();
-    return std::nullopt;
+    return static_cast<const PrimitiveType*>(type)->getTypeType();
 }
+
+// White space as the C locale has it, whatever the process locale.
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Literal text as strtoll/strtod read it (leading white space, a sign, trailing characters
 // ignored), but independent of the process locale.
 std::string_view numberText(const std::string& lexeme, bool& negative) {
     std::string_view text(lexeme);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
     negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -66,7 +70,16 @@ Parsed parseInt(const std::string& lexeme, std::int64_t& value) {
 Parsed parseReal(const std::string& lexeme, double& value) {
     bool negative = false;
     std::string_view text = numberText(lexeme, negative);
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // strtod reads a hexadecimal number after "0x" (a digit, or a point and a digit, must
+    // follow); otherwise it reads the 0.
+    auto format = std::chars_format::general;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+        (std::isxdigit(static_cast<unsigned char>(text[2])) ||
+         (text[2] == '.' && text.size() > 3 && std::isxdigit(static_cast<unsigned char>(text[3]))))) {
+        text.remove_prefix(2);
+        format = std::chars_format::hex;
+    }
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, format);
     if (error == std::errc::invalid_argument) return Parsed::NoNumber;
     if (error == std::errc::result_out_of_range) return Parsed::OutOfRange;
     if (negative) value = -value;
@@ -85,16 +98,17 @@ ExpressionEvaluator::ExpressionEvaluator(std::shared_ptr<EvaluatorContext> conte
 ExpressionEvaluator::~ExpressionEvaluator() = default;
 
 void ExpressionEvaluator::reset() {
-    m_stack = {};
+    m_stack.clear();
     m_this.reset();
     m_current_document.reset();
     m_variables_in_progress.clear();
 }
 
 Any ExpressionEvaluator::evalDynamic(const ExprPtr& expression) {
-    m_stack = {};  // whatever an exception left behind is stale
+    m_stack.clear();  // whatever an exception left behind is stale
     m_variables_in_progress.clear();
     m_abort = false;
+    m_depth = 0;
     if (!evaluate(expression)) return Any();
     return pop();
 }
@@ -104,13 +118,19 @@ bool ExpressionEvaluator::evaluate(const ExprPtr& expression) {
         abandon();
         return false;
     }
+    if (m_depth == kMaxDepth) {
+        reportError(SyntaxError::InvalidExpression, expression->getFirstToken());
+        return false;
+    }
+    ++m_depth;
     expression->accept(*this);
+    --m_depth;
     return !m_abort;
 }
 
 Any ExpressionEvaluator::pop() {
-    Any value = std::move(m_stack.top());
-    m_stack.pop();
+    Any value = std::move(m_stack.back());
+    m_stack.pop_back();
     return value;
 }
 
@@ -123,55 +143,94 @@ void ExpressionEvaluator::reportError(error_code_t code, const Token& token) {
 // ---- Constants ----
 
 void ExpressionEvaluator::visitConstant(const ConstantPtr& constant) {
-    const Token token = constant->getToken();
+    const Token& token = constant->token();
     switch (token.type) {
         case TokenType::Number: return visitNumber(constant);
         case TokenType::String:
-        case TokenType::MultiLineString: m_stack.push(Any(constant->asString())); return;
+        case TokenType::MultiLineString: m_stack.push_back(Any(constant->asString())); return;
         case TokenType::True:
-        case TokenType::False: m_stack.push(Any(token.type == TokenType::True)); return;
+        case TokenType::False: m_stack.push_back(Any(token.type == TokenType::True)); return;
         case TokenType::Identifier: return visitIdentifier(constant);
         default: return abandon();
     }
 }
 
 void ExpressionEvaluator::visitNumber(const ConstantPtr& constant) {
-    const Token token = constant->getToken();
-    const std::optional<PrimitiveTypeType> kind = primitiveKind(constant->getType());
-    if (kind == PrimitiveTypeType::Int) {
-        std::int64_t value = 0;
-        switch (parseInt(token.lexeme, value)) {
-            case Parsed::NoNumber: return reportError(SyntaxError::InvalidExpression, token);
-            case Parsed::OutOfRange: return reportError(RuntimeError::IntOutOfBounds, token);
-            case Parsed::Ok: m_stack.push(Any(value)); return;
+    using Outcome = Constant::NumberReading::Outcome;
+    const std::optional<PrimitiveTypeType> kind = primitiveKind(*constant);
+    if (kind != PrimitiveTypeType::Int && kind != PrimitiveTypeType::Real)
+        return abandon();  // no type, or a Bool or String type: not a number the evaluator can read
+
+    // The literal is read once; its node keeps the reading for every later evaluation.
+    const bool isInt = kind == PrimitiveTypeType::Int;
+    Constant::NumberReading& reading = isInt ? constant->readingAsInt() : constant->readingAsReal();
+    Outcome outcome = reading.outcome();
+    if (outcome == Outcome::Unread) {
+        std::uint64_t bits = 0;
+        Parsed parsed;
+        if (isInt) {
+            std::int64_t value = 0;
+            parsed = parseInt(constant->token().lexeme, value);
+            bits = static_cast<std::uint64_t>(value);
+        } else {
+            double value = 0.0;
+            parsed = parseReal(constant->token().lexeme, value);
+            std::memcpy(&bits, &value, sizeof bits);
         }
+        outcome = parsed == Parsed::Ok ? Outcome::Number : parsed == Parsed::NoNumber ? Outcome::NoNumber : Outcome::OutOfRange;
+        reading.keep(outcome, bits);
     }
-    if (kind == PrimitiveTypeType::Real) {
-        double value = 0.0;
-        if (parseReal(token.lexeme, value) != Parsed::Ok) return reportError(SyntaxError::InvalidExpression, token);
-        m_stack.push(Any(value));
-        return;
+
+    switch (outcome) {
+        case Outcome::Number: break;
+        // A Real that does not read, or lies out of range, is no valid expression either.
+        case Outcome::OutOfRange:
+            if (isInt) return reportError(RuntimeError::IntOutOfBounds, constant->token());
+            [[fallthrough]];
+        default: return reportError(SyntaxError::InvalidExpression, constant->token());
     }
-    abandon();  // no type, or a Bool or String type: not a number the evaluator can read
+    const std::uint64_t bits = reading.bits();
+    if (isInt) {
+        m_stack.push_back(Any(static_cast<std::int64_t>(bits)));
+    } else {
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        m_stack.push_back(Any(value));
+    }
 }
 
 void ExpressionEvaluator::visitIdentifier(const ConstantPtr& constant) {
-    const Token token = constant->getToken();
-    const TypePtr type = constant->getType();
-    if (token.lexeme == "this" || (type && type->isMethodDeclaration())) {
-        m_stack.push(Any(ObjectPtr(m_this)));  // Undefined without a current object
+    if (VarDeclPtr variable = documentVariableNamed(constant)) return evaluateDocumentVariable(variable);
+    readThis(constant);
+}
+
+// "this" and the callee of a call without receiver denote the current object.
+static bool denotesThis(const Constant& constant) {
+    const TypePtr type = constant.getType();
+    return constant.token().lexeme == "this" || (type && type->isMethodDeclaration());
+}
+
+VarDeclPtr ExpressionEvaluator::documentVariableNamed(const ConstantPtr& constant) {
+    if (denotesThis(*constant)) return nullptr;
+    const NodePtr bound = constant->getBoundNode();
+    VarDeclPtr variable = bound ? bound->asVarDeclaration() : nullptr;
+    return variable && !variable->getOwningModel() ? variable : nullptr;
+}
+
+void ExpressionEvaluator::readThis(const ConstantPtr& constant) {
+    const Token& token = constant->token();
+    if (denotesThis(*constant)) {
+        m_stack.push_back(Any(ObjectPtr(m_this)));  // Undefined without a current object
         return;
     }
     const NodePtr bound = constant->getBoundNode();
-    if (VarDeclPtr variable = bound ? bound->asVarDeclaration() : nullptr; variable && !variable->getOwningModel())
-        return evaluateDocumentVariable(variable);
     if (ModelDeclPtr model = bound ? bound->asModelDeclaration() : nullptr; model && model->isConst()) {
-        m_stack.push(Any(createInstance(model, nullptr)));
+        m_stack.push_back(Any(createInstance(model, nullptr)));
         return;
     }
     Any value = m_this ? m_this->getDynamic(token.lexeme) : Any();
     if (value.isUndefined()) return reportError(RuntimeError::NotInstantiated, token);
-    m_stack.push(std::move(value));
+    m_stack.push_back(std::move(value));
 }
 
 void ExpressionEvaluator::evaluateDocumentVariable(const VarDeclPtr& variable) {
@@ -182,28 +241,46 @@ void ExpressionEvaluator::evaluateDocumentVariable(const VarDeclPtr& variable) {
 }
 
 // ---- Arrays and operators ----
+//
+// The visits of composite expressions only evaluate their operands, whose values stay on the
+// stack, and leave the rest to a function of its own: so every level of a nested expression
+// takes a small frame.
+
+void ExpressionEvaluator::dropOperands(std::size_t count) {
+    m_stack.erase(m_stack.end() - static_cast<std::ptrdiff_t>(count), m_stack.end());
+}
 
 void ExpressionEvaluator::visitArray(const ArrayPtr& array) {
-    std::vector<Any> elements;
-    elements.reserve(array->getElements().size());
-    for (const ExprPtr& element : array->getElements()) {
-        if (!evaluate(element)) return;
-        elements.push_back(pop());
-    }
-    m_stack.push(Any(std::move(elements)));
+    const std::vector<ExprPtr>& elements = array->getElements();
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (!evaluate(elements[i])) return dropOperands(i);
+    gatherArray(elements.size());
+}
+
+void ExpressionEvaluator::gatherArray(std::size_t count) {
+    std::vector<Any> elements(std::make_move_iterator(m_stack.end() - static_cast<std::ptrdiff_t>(count)),
+                              std::make_move_iterator(m_stack.end()));
+    dropOperands(count);
+    m_stack.push_back(Any(std::move(elements)));
 }
 
 void ExpressionEvaluator::visitUnary(const UnaryPtr& unary) {
     if (!evaluate(unary->getOperand())) return;
-    Any operand = pop();
+    applyUnary(unary);
+}
 
-    if (primitiveKind(unary->getOperand()->getType())) {
-        // Negation is the only primitive unary operation.
-        switch (primitiveKind(unary->getType()).value_or(PrimitiveTypeType::Bool)) {
-            case PrimitiveTypeType::Real: m_stack.push(Any(-operand.asReal())); return;
-            case PrimitiveTypeType::Int:
-                m_stack.push(Any(wrapping(0 - static_cast<std::uint64_t>(operand.asInt()))));
+void ExpressionEvaluator::applyUnary(const UnaryPtr& unary) {
+    Any operand = pop();
+    if (primitiveKind(*unary->getOperand())) {
+        // "+" keeps the value; every other operator negates.
+        const bool keep = unary->getOperatorToken().lexeme == "+";
+        switch (primitiveKind(*unary).value_or(PrimitiveTypeType::Bool)) {
+            case PrimitiveTypeType::Real: m_stack.push_back(Any(keep ? operand.asReal() : -operand.asReal())); return;
+            case PrimitiveTypeType::Int: {
+                const auto value = static_cast<std::uint64_t>(operand.asInt());
+                m_stack.push_back(Any(wrapping(keep ? value : 0 - value)));
                 return;
+            }
             default: return abandon();
         }
     }
@@ -213,18 +290,21 @@ void ExpressionEvaluator::visitUnary(const UnaryPtr& unary) {
     Any result = m_context->callUnaryOperator(overload->toKey(), std::move(operand));
     if (result.isUndefined()) return reportError(RuntimeError::MissingImplementation, unary->getOperatorToken());
     addReflectionData(result, overload->getReturnType());
-    m_stack.push(std::move(result));
+    m_stack.push_back(std::move(result));
 }
 
 void ExpressionEvaluator::visitBinaryOp(const BinaryOpPtr& operation) {
     // Both operands are evaluated, left first, before anything is tested.
     if (!evaluate(operation->getLhs())) return;
-    Any left = pop();
-    if (!evaluate(operation->getRhs())) return;
-    Any right = pop();
+    if (!evaluate(operation->getRhs())) return dropOperands(1);
+    applyBinary(operation);
+}
 
-    const auto leftKind = primitiveKind(operation->getLhs()->getType());
-    const auto rightKind = primitiveKind(operation->getRhs()->getType());
+void ExpressionEvaluator::applyBinary(const BinaryOpPtr& operation) {
+    Any right = pop();
+    Any left = pop();
+    const auto leftKind = primitiveKind(*operation->getLhs());
+    const auto rightKind = primitiveKind(*operation->getRhs());
     if (leftKind && rightKind) {
         const std::string op = operation->getOpStr();
         const bool bothInt = leftKind == PrimitiveTypeType::Int && rightKind == PrimitiveTypeType::Int;
@@ -233,19 +313,19 @@ void ExpressionEvaluator::visitBinaryOp(const BinaryOpPtr& operation) {
             const double dividend = left.asReal();
             const double divisor = right.asReal();
             if (divisor == 0.0) return reportError(RuntimeError::DivisionByZero, operation->getRhs()->getFirstToken());
-            m_stack.push(Any(dividend / divisor));
+            m_stack.push_back(Any(dividend / divisor));
         } else if (op == "+" || op == "-" || op == "*") {
             if (bothInt) {
                 const auto a = static_cast<std::uint64_t>(left.asInt());
                 const auto b = static_cast<std::uint64_t>(right.asInt());
-                m_stack.push(Any(wrapping(op == "+" ? a + b : op == "-" ? a - b : a * b)));
+                m_stack.push_back(Any(wrapping(op == "+" ? a + b : op == "-" ? a - b : a * b)));
             } else {
                 const double a = left.asReal();
                 const double b = right.asReal();
-                m_stack.push(Any(op == "+" ? a + b : op == "-" ? a - b : a * b));
+                m_stack.push_back(Any(op == "+" ? a + b : op == "-" ? a - b : a * b));
             }
         } else {
-            m_stack.push(bothInt ? Any(std::int64_t{0}) : Any(0.0));
+            m_stack.push_back(bothInt ? Any(std::int64_t{0}) : Any(0.0));
         }
         return;
     }
@@ -255,36 +335,46 @@ void ExpressionEvaluator::visitBinaryOp(const BinaryOpPtr& operation) {
     Any result = m_context->callBinaryOperator(overload->toKey(), std::move(left), std::move(right));
     if (result.isUndefined()) return reportError(RuntimeError::MissingImplementation, operation->getOperatorToken());
     addReflectionData(result, overload->getReturnType());
-    m_stack.push(std::move(result));
+    m_stack.push_back(std::move(result));
 }
 
 void ExpressionEvaluator::visitIndexing(const IndexingPtr& indexing) {
     if (!evaluate(indexing->getReceiver())) return;
-    Any receiver = pop();
-    if (!evaluate(indexing->getIndex())) return;
-    Any index = pop();
+    if (!evaluate(indexing->getIndex())) return dropOperands(1);
+    applyIndexing(indexing);
+}
 
+void ExpressionEvaluator::applyIndexing(const IndexingPtr& indexing) {
+    Any index = pop();
+    Any receiver = pop();
     if (!receiver.isArray() || !index.isInt()) return abandon();
     const std::vector<Any>& elements = receiver.asArray();
     // A negative index, taken as unsigned, is past every end.
     const auto position = static_cast<std::uint64_t>(index.asInt());
     if (position >= elements.size())
         return reportError(RuntimeError::IndexOutOfBounds, indexing->getIndex()->getFirstToken());
-    m_stack.push(elements[position]);
+    m_stack.push_back(elements[position]);
 }
 
 // ---- Calls and members ----
 
 void ExpressionEvaluator::visitCall(const CallPtr& call) {
     // Arguments first, left to right; the receiver of an instance call after them.
-    std::vector<Any> arguments;
-    arguments.reserve(call->getArguments().size());
-    for (const ExprPtr& argument : call->getArguments()) {
-        if (!evaluate(argument)) return;
-        arguments.push_back(pop());
-    }
-
+    const std::vector<ExprPtr>& arguments = call->getArguments();
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        if (!evaluate(arguments[i])) return dropOperands(i);
     const MethodDeclPtr method = call->getMethod();
+    if (method && !method->isStatic() && !evaluate(call->getReceiver())) return dropOperands(arguments.size());
+    finishCall(call, method);
+}
+
+void ExpressionEvaluator::finishCall(const CallPtr& call, const MethodDeclPtr& method) {
+    const std::size_t count = call->getArguments().size();
+    ObjectPtr object;
+    if (method && !method->isStatic()) object = pop().asObject();
+    std::vector<Any> arguments(std::make_move_iterator(m_stack.end() - static_cast<std::ptrdiff_t>(count)),
+                               std::make_move_iterator(m_stack.end()));
+    dropOperands(count);
     if (!method) return abandon();
     const ExprPtr receiver = call->getReceiver();
     const Token errorToken = receiver ? receiver->getLastToken() : call->getLastToken();
@@ -299,15 +389,12 @@ void ExpressionEvaluator::visitCall(const CallPtr& call) {
         result = m_context->callStaticMethod(owner->getNameWithNamespace("::") + "::" + method->getName(),
                                              std::move(arguments));
     } else {
-        if (!evaluate(receiver)) return;
-        ObjectPtr object = m_stack.top().asObject();
-        m_stack.pop();
         if (!object) return abandon();  // an emptied value holds no object
         result = object->callDynamic(method->getName(), arguments);
     }
     if (result.isUndefined()) return reportError(RuntimeError::MissingImplementation, errorToken);
     addReflectionData(result, method->getReturnType());
-    m_stack.push(std::move(result));
+    m_stack.push_back(std::move(result));
 }
 
 void ExpressionEvaluator::visitMemberAccess(const MemberAccessPtr& access) {
@@ -319,24 +406,29 @@ void ExpressionEvaluator::visitMemberAccess(const MemberAccessPtr& access) {
         evaluate(access->getReceiver());
         return;
     }
-    if (ModelDeclPtr model = member->asModelDeclaration()) {
-        if (!model->isConst()) {
-            SPDLOG_ERROR("Member access with non-const model member not supported");
-            return abandon();
-        }
-        m_stack.push(Any(createInstance(model, nullptr)));
-        return;
-    }
+    if (member->isModelDeclaration()) return pushConstModel(member->asModelDeclaration());
     VarDeclPtr variable = member->asVarDeclaration();
     if (!variable) return abandon();
     if (!variable->getOwningModel()) return evaluateDocumentVariable(variable);
 
     if (!evaluate(access->getReceiver())) return;
+    readMember(access, *variable);
+}
+
+void ExpressionEvaluator::pushConstModel(const ModelDeclPtr& model) {
+    if (!model->isConst()) {
+        SPDLOG_ERROR("Member access with non-const model member not supported");
+        return abandon();
+    }
+    m_stack.push_back(Any(createInstance(model, nullptr)));
+}
+
+void ExpressionEvaluator::readMember(const MemberAccessPtr& access, const VarDeclaration& variable) {
     ObjectPtr object = pop().asObject();
     if (!object) return abandon();
-    Any value = object->getDynamic(variable->getName());
+    Any value = object->getDynamic(variable.getName());
     if (value.isUndefined()) return reportError(RuntimeError::NotInstantiated, access->getLastToken());
-    m_stack.push(std::move(value));
+    m_stack.push_back(std::move(value));
 }
 
 // ---- Instances ----

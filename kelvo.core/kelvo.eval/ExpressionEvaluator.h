@@ -4,10 +4,11 @@
 // abandons the expression (m_abort) and leaves the stack as it found it. Problems in the model
 // become coded error records; exceptions of the dynamic value pass through.
 
+#include <cstddef>
 #include <memory>
-#include <stack>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/EvaluatorContext.h"
@@ -19,13 +20,23 @@ namespace Kelvo::Core {
 
 class ExpressionEvaluator : public NodeVisitor {
 public:
+    // How deeply expressions may nest (operands, elements, arguments, receivers, document
+    // variables): a deeper expression is abandoned with an InvalidExpression record at the first
+    // token of the expression past the limit, so that evaluation stays within a 1 MB stack.
+    static constexpr std::size_t kMaxDepth = 1000;
+
     ExpressionEvaluator(std::shared_ptr<EvaluatorContext> context, std::shared_ptr<ErrorReporter> error_reporter);
     ~ExpressionEvaluator() override;
 
     // The value of the expression, or Undefined when it was abandoned.
     Any evalDynamic(const ExprPtr& expression);
-    void setThis(const ObjectPtr& object) { m_this = object; }
-    void setCurrentDocument(const DocPtr& document) { m_current_document = document; }
+    void setThis(const ObjectPtr& object) {
+        if (m_this != object) m_this = object;
+    }
+    void setCurrentDocument(const DocPtr& document) {
+        if (m_current_document != document) m_current_document = document;
+    }
+    const Document* currentDocument() const { return m_current_document.get(); }
     // Forgets the current object, the current document and any values an exception left on
     // the stack, so that a run neither sees the last one nor keeps its objects alive; the
     // instances of const models stay.
@@ -48,25 +59,38 @@ private:
     // Gives an object returned by an operator or method the declared model, when it has none.
     void addReflectionData(const Any& value, const TypePtr& type);
 
-    // Evaluates a child expression; false (nothing pushed) when it was abandoned.
+    // Evaluates a child expression, one level deeper; false (nothing pushed) when it was abandoned.
     bool evaluate(const ExprPtr& expression);
     Any pop();
     // Records the error at the token and abandons the expression.
     void reportError(error_code_t code, const Token& token);
     void abandon() { m_abort = true; }
     void visitNumber(const ConstantPtr& constant);
+    // What composite visits do once their operands are on the stack, out of line so that the
+    // recursion through the visits keeps small frames.
+    void dropOperands(std::size_t count);
+    [[gnu::noinline]] void gatherArray(std::size_t count);
+    [[gnu::noinline]] void applyUnary(const UnaryPtr& unary);
+    [[gnu::noinline]] void applyBinary(const BinaryOpPtr& operation);
+    [[gnu::noinline]] void applyIndexing(const IndexingPtr& indexing);
+    [[gnu::noinline]] void finishCall(const CallPtr& call, const MethodDeclPtr& method);
+    [[gnu::noinline]] void pushConstModel(const ModelDeclPtr& model);
+    [[gnu::noinline]] void readMember(const MemberAccessPtr& access, const VarDeclaration& variable);
+    [[gnu::noinline]] void readThis(const ConstantPtr& constant);
+    // The document-level variable an identifier names, if it names one.
+    [[gnu::noinline]] VarDeclPtr documentVariableNamed(const ConstantPtr& constant);
     void visitIdentifier(const ConstantPtr& constant);
     // The value of a variable declared at document level, evaluated in place.
     void evaluateDocumentVariable(const VarDeclPtr& variable);
 
-    std::stack<Any> m_stack;
+    std::vector<Any> m_stack;  // last in, first out; kept from one evaluation to the next
     ObjectPtr m_this;
     std::shared_ptr<EvaluatorContext> m_context;
-    TypePtr m_current_type;  // kept for the layout; the evaluator never reads it
     std::unordered_map<ModelDeclPtr, ObjectPtr> m_singletons;
     std::shared_ptr<ErrorReporter> m_error_reporter;
     DocPtr m_current_document;
     bool m_abort = false;
+    std::size_t m_depth = 0;  // nesting of the expression being evaluated
     // Document-level variables being evaluated, so that a cycle among them ends.
     std::unordered_set<const VarDeclaration*> m_variables_in_progress;
 };

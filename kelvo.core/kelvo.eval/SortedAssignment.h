@@ -47,6 +47,8 @@ public:
     void setValue(ExprPtr value) { m_value = std::move(value); }
     // The variable declaration or assignment the entry was made from.
     NodePtr getSource() const { return m_source.get(); }
+    // The same without taking a reference, for the evaluator's reads.
+    const Node* peekSource() const { return m_source.peek(); }
     void setSource(NodePtr source) { m_source.set(source); }
 
     // Path comparisons, position by position. Two segments match when their kinds agree and,

@@ -17,6 +17,8 @@ public:
     const std::vector<ExprPtr>& getElements() const { return m_elements; }
     void appendToElements(ExprPtr element) { m_elements.push_back(std::move(element)); }
 
+    ~Array() override { releaseOperands({}, &m_elements); }
+
     ArrayPtr asArray() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
 

@@ -21,6 +21,8 @@ public:
     OpOverloadPtr getOverloadedOperator() const { return m_operator.get(); }
     void setOverloadedOperator(OpOverloadPtr overload) { m_operator.set(overload); }
 
+    ~BinaryOp() override { releaseOperands({&m_lhs, &m_rhs}); }
+
     BinaryOpPtr asBinaryOp() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
 

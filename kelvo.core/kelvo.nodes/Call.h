@@ -21,6 +21,8 @@ public:
     const std::vector<ExprPtr>& getArguments() const { return m_arguments; }
     void appendToArguments(ExprPtr argument) { m_arguments.push_back(std::move(argument)); }
 
+    ~Call() override { releaseOperands({&m_receiver}, &m_arguments); }
+
     CallPtr asCall() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
 

@@ -15,6 +15,8 @@ public:
     ExprPtr getReceiver() const { return m_receiver; }
     ExprPtr getIndex() const { return m_index; }
 
+    ~Indexing() override { releaseOperands({&m_receiver, &m_index}); }
+
     IndexingPtr asIndexing() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
 

@@ -23,6 +23,8 @@ public:
     // of accesses starts at an identifier naming a const model. False without a member.
     bool isConst() const;
 
+    ~MemberAccess() override { releaseOperands({&m_receiver}); }
+
     MemberAccessPtr asMemberAccess() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
 

@@ -40,6 +40,7 @@ public:
     std::vector<const ModelDeclaration*> extendsChain() const;
 
     DocPtr getOwningDocument() const { return m_owning_document.get(); }
+    const Document* peekOwningDocument() const { return m_owning_document.peek(); }
     // Also keeps the document's names, so that the model's names outlive the document.
     void setOwningDocument(DocPtr owning_document);
     // The owning document's source id, or "" without one.

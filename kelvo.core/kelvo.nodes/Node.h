@@ -35,10 +35,17 @@ template <typename NodeClass>
 class Link {
 public:
     std::shared_ptr<NodeClass> get() const { return m_node.lock(); }
-    void set(const std::shared_ptr<NodeClass>& node) { m_node = node; }
+    void set(const std::shared_ptr<NodeClass>& node) {
+        m_node = node;
+        m_raw = node.get();
+    }
+    // The node while it lives, without taking a reference: for a read on one thread that ends
+    // before anything could free the node (the evaluator's, while it reads a tree).
+    NodeClass* peek() const { return m_node.expired() ? nullptr : m_raw; }
 
 private:
     std::weak_ptr<NodeClass> m_node;
+    NodeClass* m_raw = nullptr;
 };
 
 class Node {

@@ -26,6 +26,8 @@ protected:
 class TypeLink {
 public:
     TypePtr get() const { return m_primitive ? m_primitive : m_declaration.lock(); }
+    // The type when it is a primitive one, without taking a reference.
+    const Type* primitive() const { return m_primitive.get(); }
     void set(const TypePtr& type) {
         const bool primitive = type && type->isPrimitiveType();
         m_primitive = primitive ? type : nullptr;

@@ -22,6 +22,8 @@ public:
     OpOverloadPtr getOverloadedOperator() const { return m_op_overload.get(); }
     void setOverloadedOperator(OpOverloadPtr overload) { m_op_overload.set(overload); }
 
+    ~Unary() override { releaseOperands({&m_operand}); }
+
     UnaryPtr asUnary() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;
 

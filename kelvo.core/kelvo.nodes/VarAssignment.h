@@ -23,6 +23,7 @@ public:
     void setType(const std::vector<VarDeclPtr>& type) { m_type = type; }
 
     ModelDeclPtr getOwningModel() const { return m_owning_model.get(); }
+    const ModelDeclaration* peekOwningModel() const { return m_owning_model.peek(); }
     void setOwningModel(ModelDeclPtr owning_model) { m_owning_model.set(owning_model); }
 
     VarAssignPtr asVarAssignment() override { return shared_from_this(); }

@@ -34,6 +34,7 @@ public:
     void setType(TypePtr type) { m_type.set(type); }
 
     ModelDeclPtr getOwningModel() const { return m_owning_model.get(); }
+    const ModelDeclaration* peekOwningModel() const { return m_owning_model.peek(); }
     void setOwningModel(ModelDeclPtr owning_model) { m_owning_model.set(owning_model); }
     DocPtr getOwningDocument() const { return m_owning_document.get(); }
     void setOwningDocument(DocPtr owning_document) { m_owning_document.set(owning_document); }

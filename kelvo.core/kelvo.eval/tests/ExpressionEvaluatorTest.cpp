@@ -7,6 +7,7 @@
 #include "Sample/Node.h"
 #include "Sample/Point.h"
 #include "kelvo.error/ParserError.h"
+#include "kelvo.nodes/Unary.h"
 
 namespace Kelvo::Testing {
 namespace {
@@ -23,6 +24,13 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 class Expressions : public EvaluatorFixture {
 protected:
     Any eval(const ExprPtr& expression) { return evaluator.evalDynamic(expression); }
+    // A primitive unary operation written with any operator symbol.
+    ExprPtr unary(const std::string& symbol, const ExprPtr& operand, const TypePtr& type) {
+        const Token op = b.token(symbol == "+" ? TokenType::Plus : TokenType::Invalid, symbol);
+        UnaryPtr expression = Unary::create(op, operand);
+        expression->setType(type);
+        return expression;
+    }
     line_t lineOf(const ExprPtr& expression) const { return expression->getFirstToken().line; }
 
     Core::ExpressionEvaluator evaluator{context, errors};
@@ -49,6 +57,13 @@ TEST_F(Expressions, NumberLiterals) {
         {" -0.125e1x", false, Any(-1.25), 0},
         {"1e999", false, Any(), SyntaxError::InvalidExpression},  // out of range
         {"x1", false, Any(), SyntaxError::InvalidExpression},
+        {"0x10", false, Any(16.0), 0},
+        {"0x1p3", false, Any(8.0), 0},
+        {" -0X.8p1z", false, Any(-1.0), 0},
+        {"0x", false, Any(0.0), 0},  // no hexadecimal digit: the 0 is read
+        {"0xg", false, Any(0.0), 0},
+        {"0x1p99999", false, Any(), SyntaxError::InvalidExpression},  // out of range
+        {"INFINITY", false, Any(std::numeric_limits<double>::infinity()), 0},
     };
     for (const Case& c : cases) {
         ExprPtr literal = b.number(c.lexeme, c.isInt ? b.intType() : b.realType());
@@ -99,6 +114,11 @@ TEST_F(Expressions, PrimitiveArithmetic) {
         {"max * 2 wraps", b.binary(b.integer(kMax), "*", b.integer(2), b.intType()), Any(-2)},
         {"-min is min", b.negate(b.integer(kMin), b.intType()), Any(kMin)},
         {"-Real", b.negate(b.integer(3), b.realType()), Any(-3.0)},
+        {"+Int keeps", unary("+", b.integer(5), b.intType()), Any(5)},
+        {"+min keeps", unary("+", b.integer(kMin), b.intType()), Any(kMin)},
+        {"+Real keeps", unary("+", b.real(-2.5), b.realType()), Any(-2.5)},
+        {"+Int as Real", unary("+", b.integer(3), b.realType()), Any(3.0)},
+        {"other symbols negate", unary("!", b.integer(4), b.intType()), Any(-4)},
         {"unknown operator on Ints", b.binary(b.integer(6), "%", b.integer(4), b.intType()), Any(0)},
         {"unknown operator on Reals", b.binary(b.real(6), "%", b.integer(4), b.realType()), Any(0.0)},
     };

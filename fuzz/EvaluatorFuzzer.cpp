@@ -49,17 +49,17 @@ public:
         Core::Evaluator evaluator(allBundles(), errors);
         m_models.push_back(nullptr);
         for (const ModelDeclPtr& model : m_models) {
-            if (Core::ObjectPtr root = evaluator.evalModel(model)) {
-                root->triggerOnInit();
-                Core::EntryList entries;
-                root->extractEntriesTo(entries);
+            // Exceptions of the dynamic values and typed setters pass to the host, as documented.
+            try {
+                if (Core::ObjectPtr root = evaluator.evalModel(model)) {
+                    root->triggerOnInit();
+                    Core::EntryList entries;
+                    root->extractEntriesTo(entries);
+                    cutObjectLinks(root);
+                }
+            } catch (const std::exception&) {
             }
         }
-    }
-
-    void cutExtends() {
-        for (const ModelDeclPtr& model : m_models)
-            if (model) model->setExtends(nullptr);
     }
 
 private:
@@ -301,6 +301,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TreeBuilder tree(input);
     for (int steps = 0; steps < 256 && input.remaining_bytes() > 0; ++steps) tree.step();
     tree.evaluateAll(std::make_shared<ErrorReporter>());
-    tree.cutExtends();
     return 0;
 }

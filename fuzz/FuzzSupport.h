@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kelvo.eval/EvaluatorContext.h"
@@ -47,6 +48,43 @@ inline std::shared_ptr<Core::EvaluatorContext> allBundles() {
         return made;
     }();
     return context;
+}
+
+// A model may store an object into a member of its own graph (`a = this`): shared members then
+// form a cycle, which is the model's and not a leak of the system's. Every member that holds an
+// object or a list is emptied across the whole reachable graph, so that the input's graph is freed.
+inline void cutObjectLinks(const ObjectPtr& root) {
+    std::vector<ObjectPtr> reached{root};
+    std::unordered_set<const Core::Object*> seen{root.get()};
+    std::vector<const Any*> pending;
+    auto visit = [&](const Any& value) { pending.push_back(&value); };
+    std::vector<Core::EntryList> entriesOf;
+    for (std::size_t next = 0; next < reached.size(); ++next) {
+        entriesOf.emplace_back();
+        reached[next]->extractEntriesTo(entriesOf.back());
+        for (const auto& entry : entriesOf.back()) visit(entry.second);
+        while (!pending.empty()) {
+            const Any* value = pending.back();
+            pending.pop_back();
+            if (value->isArray()) {
+                for (const Any& item : value->asArray()) visit(item);
+            } else if (ObjectPtr object = value->isObject() ? value->asObject() : nullptr) {
+                if (seen.insert(object.get()).second) reached.push_back(object);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < reached.size(); ++i)
+        for (const auto& entry : entriesOf[i]) {
+            if (!entry.second.isObject() && !entry.second.isArray()) continue;
+            try {
+                reached[i]->setDynamic(entry.first, Any());
+            } catch (const std::exception&) {  // a typed list refuses Undefined: an empty list then
+                try {
+                    reached[i]->setDynamic(entry.first, Any(std::vector<Any>{}));
+                } catch (const std::exception&) {
+                }
+            }
+        }
 }
 
 template <typename T, std::size_t N>

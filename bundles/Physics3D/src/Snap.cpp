@@ -11,7 +11,6 @@
 #include <queue>
 #include <unordered_set>
 
-#include "Math/Operators.h"
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
 #include "Physics3D/Bodies/Body.h"
@@ -59,27 +58,29 @@ std::optional<int> movableSide(std::size_t free0, std::size_t free1) {
     return std::nullopt;
 }
 
+namespace Plain = Math::Plain;
+
+Plain::Vec3 valueOf(const Math::Vec3& v) { return {v.x(), v.y(), v.z()}; }
+
 // The vector without its component along the unit axis, made unit.
-std::shared_ptr<Math::Vec3> perpendicularUnit(const std::shared_ptr<Math::Vec3>& vector,
-                                              const std::shared_ptr<Math::Vec3>& unit_axis) {
-    return (vector - unit_axis * (vector * unit_axis))->normal();
+Plain::Vec3 perpendicularUnit(const Plain::Vec3& vector, const Plain::Vec3& unit_axis) {
+    return Plain::normal(Plain::subtract(vector, Plain::scale(unit_axis, Plain::dot(vector, unit_axis))));
 }
 
 // The placement of the moving connector relative to the fixed one that the mate's kind adds
 // once the main axes are aligned: an offset along the axis and a turn about it. `twist` is
 // the angle from the fixed normal to the aligned moving normal; the axis is the moving one.
-AffineTransform mateOffset(const Physics3D::Interactions::Mate& mate, double twist,
-                           const std::shared_ptr<Math::Vec3>& unit_axis) {
+AffineTransform mateOffset(const Physics3D::Interactions::Mate& mate, double twist, const Plain::Vec3& unit_axis) {
     using namespace Physics3D::Interactions;
-    AffineTransform offset;
+    const Plain::Vec3 origin{0, 0, 0};
     if (auto hinge = dynamic_cast<const Hinge*>(&mate))
-        offset = AffineTransform(nullptr, Math::Quat::angleAxis(twist - hinge->initial_angle(), unit_axis));
+        return AffineTransform(origin, Plain::angleAxis(twist - hinge->initial_angle(), unit_axis));
     if (auto prismatic = dynamic_cast<const Prismatic*>(&mate))
-        offset = AffineTransform(-prismatic->position() * unit_axis, Math::Quat::angleAxis(twist, unit_axis));
+        return AffineTransform(Plain::scale(unit_axis, -prismatic->position()), Plain::angleAxis(twist, unit_axis));
     if (auto cylindrical = dynamic_cast<const Cylindrical*>(&mate))
-        offset = AffineTransform(-cylindrical->position() * unit_axis,
-                                 Math::Quat::angleAxis(twist - cylindrical->initial_angle(), unit_axis));
-    return offset;
+        return AffineTransform(Plain::scale(unit_axis, -cylindrical->position()),
+                               Plain::angleAxis(twist - cylindrical->initial_angle(), unit_axis));
+    return AffineTransform();
 }
 
 }  // namespace
@@ -234,7 +235,9 @@ void Snap::constrain(const FramePtr& frame, const SnapMate& mate, const Connecto
     const AffineTransform X_from_cfrom(connector_from->position(), nullptr);
     const AffineTransform X_to_cto(connector_to->position(), nullptr);
     // The turn that brings the moving main axis onto the fixed one.
-    const auto align = Math::Quat::fromTo(connector_from->main_axis(), connector_to->main_axis());
+    const Plain::Vec3 from_main_axis = valueOf(*connector_from->main_axis());
+    const Plain::Vec3 to_main_axis = valueOf(*connector_to->main_axis());
+    const Plain::Quat align = Plain::fromTo(from_main_axis, to_main_axis);
 
     // The moved frame seen from the moving connector, the fixed connector seen from the common
     // ancestor, and the common ancestor seen from the moved frame's parent.
@@ -245,15 +248,15 @@ void Snap::constrain(const FramePtr& frame, const SnapMate& mate, const Connecto
 
     // The twist about the fixed main axis between the fixed normal and the aligned moving one,
     // each normal taken perpendicular to its own main axis.
-    const auto from_axis = connector_from->main_axis()->normal();
-    const auto from_normal = perpendicularUnit(connector_from->normal(), from_axis);
-    const auto to_axis = connector_to->main_axis()->normal();
-    const auto to_normal = perpendicularUnit(connector_to->normal(), to_axis);
-    const double twist = angleBetweenVectors(to_normal, align->rotate(from_normal), to_axis);
+    const Plain::Vec3 from_axis = Plain::normal(from_main_axis);
+    const Plain::Vec3 from_normal = perpendicularUnit(valueOf(*connector_from->normal()), from_axis);
+    const Plain::Vec3 to_axis = Plain::normal(to_main_axis);
+    const Plain::Vec3 to_normal = perpendicularUnit(valueOf(*connector_to->normal()), to_axis);
+    const double twist = angleBetweenVectors(to_normal, Plain::rotate(align, from_normal), to_axis);
 
     // X_parent_moved = X_parent_common * X_common_cto * X_cto_cfrom * X_cfrom_moved, with the
     // moving connector placed at the fixed one by the axis turn and the mate's own offset.
-    const AffineTransform axis_turn(nullptr, align);
+    const AffineTransform axis_turn(Plain::Vec3{0, 0, 0}, align);
     const AffineTransform offset = mateOffset(*mate.mate, twist, from_axis);
     const AffineTransform X_parent_moved =
         (((X_parent_common * X_common_cto) * axis_turn) * offset.invert()) * X_cfrom_moved;

@@ -46,11 +46,6 @@ AffineTransform SnapFrame::placement() const {
     return AffineTransform(m_transform->position(), m_transform->rotation());
 }
 
-AffineTransform SnapFrame::inversePlacement() const {
-    if (!m_transform) return AffineTransform::inverse(nullptr, nullptr);
-    return AffineTransform::inverse(m_transform->position(), m_transform->rotation());
-}
-
 AffineTransform SnapFrame::reduceTo(const std::shared_ptr<SnapFrame>& not_including) const {
     if (this == not_including.get()) return AffineTransform();
     // X_ancestor_this = X_ancestor_Pk * ... * X_P2_P1 * X_P1_this, built from this frame outwards.
@@ -63,20 +58,20 @@ AffineTransform SnapFrame::reduceTo(const std::shared_ptr<SnapFrame>& not_includ
 AffineTransform SnapFrame::reduceInverseTo(const std::shared_ptr<SnapFrame>& not_including) const {
     if (this == not_including.get()) return AffineTransform();
     // X_this_ancestor = X_this_P1 * X_P1_P2 * ... * X_Pk_ancestor, built from this frame outwards.
-    AffineTransform X_this_ancestor = inversePlacement();
+    AffineTransform X_this_ancestor = placement().invert();
     for (const SnapFrame* frame = m_parent.get(); frame && frame != not_including.get(); frame = frame->m_parent.get())
-        X_this_ancestor = X_this_ancestor * frame->inversePlacement();
+        X_this_ancestor = X_this_ancestor * frame->placement().invert();
     return X_this_ancestor;
 }
 
-void SnapFrame::updateTransform(AffineTransform transform) {
+void SnapFrame::updateTransform(const AffineTransform& transform) {
     if (!m_transform) return;  // a frame without transform is fixed and never placed
-    m_transform->setDynamic("position", Kelvo::Core::Any(transform.getPosition()));
-    m_transform->setDynamic("rotation", Kelvo::Core::Any(transform.getRotation()));
-    const Math::Vec3& p = *transform.getPosition();
-    const Math::Quat& r = *transform.getRotation();
-    SPDLOG_TRACE("Updating transform of {}: {} {} {} {} {} {} {}", FrameName{this}, p.x(), p.y(), p.z(), r.x(), r.y(),
-                 r.z(), r.w());
+    const Math::Plain::Vec3& p = transform.position();
+    const Math::Plain::Quat& r = transform.rotation();
+    m_transform->setDynamic("position", Kelvo::Core::Any(Math::Vec3::fromXYZ(p.x, p.y, p.z)));
+    m_transform->setDynamic("rotation", Kelvo::Core::Any(Math::Quat::fromXYZW(r.x, r.y, r.z, r.w)));
+    SPDLOG_TRACE("Updating transform of {}: {} {} {} {} {} {} {}", FrameName{this}, p.x, p.y, p.z, r.x, r.y, r.z,
+                 r.w);
 }
 
 std::shared_ptr<SnapFrame> findCommonAncestor(const std::shared_ptr<SnapFrame>& a,

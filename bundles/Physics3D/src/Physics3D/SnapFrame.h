@@ -42,14 +42,13 @@ public:
     // X_this_ancestor: the inverse of reduceTo(not_including).
     AffineTransform reduceInverseTo(const std::shared_ptr<SnapFrame>& not_including) const;
 
-    // Writes a solved placement into the model transform ("position", then "rotation"). The
-    // frame's own flags stay as they are.
-    void updateTransform(AffineTransform transform);
+    // Writes a solved placement into the model transform as new objects ("position", then
+    // "rotation"). The frame's own flags stay as they are.
+    void updateTransform(const AffineTransform& transform);
 
 private:
     // This frame's own placement in its parent, read afresh from the model.
     AffineTransform placement() const;
-    AffineTransform inversePlacement() const;
 
     std::shared_ptr<SnapFrame> m_parent;
     std::shared_ptr<Physics3D::Transform> m_transform;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <queue>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "Math/Quat.h"
@@ -41,13 +42,6 @@ bool isSnappable(const std::vector<ConnectorPtr>& connectors) {
 std::shared_ptr<Physics3D::Transform> placementOf(const Physics3D::Bodies::Body& body) {
     auto kinematics = body.kinematics();
     return kinematics ? kinematics->local_transform() : nullptr;
-}
-
-// The nearest body or system on the owner chain, collected or not.
-ObjectPtr enclosingBodyOrSystem(const Object& object) {
-    for (ObjectPtr owner = object.getOwner(); owner; owner = owner->getOwner())
-        if (dynamic_cast<System*>(owner.get()) || dynamic_cast<Physics3D::Bodies::Body*>(owner.get())) return owner;
-    return nullptr;
 }
 
 // The side whose free frame a mate can move: the one with exactly one free frame, when the
@@ -127,18 +121,19 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
         if (!current || !visited.insert(current.get()).second) continue;
 
         // What getValues<Mate>, <System> and <Body> give, from one listing.
-        Kelvo::Core::ObjectList fields;
-        current->extractObjectFieldsTo(fields);
+        m_fields.clear();
+        current->extractObjectFieldsTo(m_fields);
         std::vector<std::shared_ptr<Physics3D::Interactions::Mate>> mates;
         std::vector<std::shared_ptr<System>> subsystems;
         std::vector<std::shared_ptr<Physics3D::Bodies::Body>> bodies;
-        for (const ObjectPtr& field : fields) {
-            if (auto mate = std::dynamic_pointer_cast<Physics3D::Interactions::Mate>(field))
-                mates.push_back(std::move(mate));
-            if (auto subsystem = std::dynamic_pointer_cast<System>(field)) subsystems.push_back(std::move(subsystem));
-            if (auto body = std::dynamic_pointer_cast<Physics3D::Bodies::Body>(field))
-                bodies.push_back(std::move(body));
+        for (const ObjectPtr& field : m_fields) {
+            const unsigned kinds = field ? kindsOf(*field) : 0;
+            if (kinds & kMate)
+                mates.push_back(std::static_pointer_cast<Physics3D::Interactions::Mate>(field));
+            if (kinds & kSystem) subsystems.push_back(std::static_pointer_cast<System>(field));
+            if (kinds & kBody) bodies.push_back(std::static_pointer_cast<Physics3D::Bodies::Body>(field));
         }
+        m_fields.clear();
 
         for (auto& mate : mates) {
             auto connectors = mate->charges();
@@ -158,6 +153,25 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
         for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) pending.push_back(std::move(*it));
         for (auto& body : current->kinematically_controlled()) kinematically_controlled.push_back(std::move(body));
     }
+}
+
+unsigned Snap::kindsOf(const Object& object) {
+    // One entry per dynamic type met: an object's type_info is unique to its type.
+    const std::type_info& type = typeid(object);
+    for (const auto& [known, kinds] : m_kinds)
+        if (known == &type) return kinds;
+    unsigned kinds = 0;
+    if (dynamic_cast<const Physics3D::Interactions::Mate*>(&object)) kinds |= kMate;
+    if (dynamic_cast<const System*>(&object)) kinds |= kSystem;
+    if (dynamic_cast<const Physics3D::Bodies::Body*>(&object)) kinds |= kBody;
+    m_kinds.emplace_back(&type, kinds);
+    return kinds;
+}
+
+ObjectPtr Snap::enclosingBodyOrSystem(const Object& object) {
+    for (ObjectPtr owner = object.getOwner(); owner; owner = owner->getOwner())
+        if (kindsOf(*owner) & (kSystem | kBody)) return owner;
+    return nullptr;
 }
 
 void Snap::linkParents() {

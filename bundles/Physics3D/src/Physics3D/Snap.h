@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -101,6 +102,11 @@ private:
         std::unordered_map<const Key*, std::size_t> m_positions;
     };
 
+    // Which of kMate, kSystem and kBody an object is, worked out once per dynamic type.
+    enum Kind : unsigned { kMate = 1, kSystem = 2, kBody = 4 };
+    unsigned kindsOf(const Kelvo::Core::Object& object);
+    // The nearest body or system on the owner chain, collected or not.
+    Kelvo::Core::ObjectPtr enclosingBodyOrSystem(const Kelvo::Core::Object& object);
     void linkParents();
     void findCommonAncestors();
     void fixFramesTheModelPlaces(
@@ -118,4 +124,7 @@ private:
     IdentityTable<Kelvo::Core::Object, SnapFrame> m_frames;
     // The fixed frames, at most one record each; a frame without record is free.
     std::unordered_map<const SnapFrame*, std::shared_ptr<SnapConstraint>> m_constraints;
+    // Kept from run to run: the kinds of the types met, and the buffer of a system's listing.
+    std::vector<std::pair<const std::type_info*, unsigned>> m_kinds;
+    Kelvo::Core::ObjectList m_fields;
 };

@@ -10,7 +10,6 @@
 #include <optional>
 #include <queue>
 #include <typeinfo>
-#include <unordered_set>
 
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
@@ -113,29 +112,22 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
     // Depth first in listing order, each system at its first visit only: a subsystem held by two
     // fields is collected once and a cycle of systems ends. The stack keeps deep nesting off the
     // call stack. The system handed in is alive for the whole run and is held without owning it.
-    std::unordered_set<const System*> visited;
     std::vector<std::shared_ptr<System>> pending{std::shared_ptr<System>(std::shared_ptr<System>(), system)};
     while (!pending.empty()) {
         std::shared_ptr<System> current = std::move(pending.back());
         pending.pop_back();
-        if (!current || !visited.insert(current.get()).second) continue;
+        // A system has its frame from its first visit on.
+        if (!current || m_frames.find(current.get())) continue;
 
-        // What getValues<Mate>, <System> and <Body> give, from one listing.
+        // What getValues<Mate>, <Body> and <System> give, from one listing.
         m_fields.clear();
         current->extractObjectFieldsTo(m_fields);
-        std::vector<std::shared_ptr<Physics3D::Interactions::Mate>> mates;
-        std::vector<std::shared_ptr<System>> subsystems;
-        std::vector<std::shared_ptr<Physics3D::Bodies::Body>> bodies;
-        for (const ObjectPtr& field : m_fields) {
-            const unsigned kinds = field ? kindsOf(*field) : 0;
-            if (kinds & kMate)
-                mates.push_back(std::static_pointer_cast<Physics3D::Interactions::Mate>(field));
-            if (kinds & kSystem) subsystems.push_back(std::static_pointer_cast<System>(field));
-            if (kinds & kBody) bodies.push_back(std::static_pointer_cast<Physics3D::Bodies::Body>(field));
-        }
-        m_fields.clear();
+        m_field_kinds.clear();
+        for (const ObjectPtr& field : m_fields) m_field_kinds.push_back(field ? kindsOf(*field) : 0);
 
-        for (auto& mate : mates) {
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            if (!(m_field_kinds[i] & kMate)) continue;
+            auto mate = std::static_pointer_cast<Physics3D::Interactions::Mate>(m_fields[i]);
             auto connectors = mate->charges();
             if (!isSnappable(connectors)) continue;
             m_mates.insert(mate, [&] {
@@ -144,13 +136,17 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
                 return snap_mate;
             });
         }
-        for (auto& body : bodies) {
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            if (!(m_field_kinds[i] & kBody)) continue;
+            auto body = std::static_pointer_cast<Physics3D::Bodies::Body>(m_fields[i]);
             auto transform = placementOf(*body);
             m_frames.insert(body, [&] { return std::make_shared<SnapFrame>(transform); });
         }
         m_frames.insert(current, [&] { return std::make_shared<SnapFrame>(current->local_transform()); });
 
-        for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) pending.push_back(std::move(*it));
+        for (std::size_t i = m_fields.size(); i-- > 0;)
+            if (m_field_kinds[i] & kSystem) pending.push_back(std::static_pointer_cast<System>(std::move(m_fields[i])));
+        m_fields.clear();
         for (auto& body : current->kinematically_controlled()) kinematically_controlled.push_back(std::move(body));
     }
 }

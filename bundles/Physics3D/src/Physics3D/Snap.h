@@ -127,4 +127,5 @@ private:
     // Kept from run to run: the kinds of the types met, and the buffer of a system's listing.
     std::vector<std::pair<const std::type_info*, unsigned>> m_kinds;
     Kelvo::Core::ObjectList m_fields;
+    std::vector<unsigned> m_field_kinds;
 };

@@ -1,8 +1,10 @@
-// Mate snapping over growing models: chains (mates in order, reversed, shuffled), free pairs and
-// nested subsystems at 100, 1,000 and 10,000 bodies, on the road a run takes without trace
+// Mate snapping over growing models: chains (mates in order, reversed, shuffled), free pairs, trees
+// and nested subsystems at 100, 1,000 and 10,000 bodies, on the road a run takes without trace
 // logging (Indexed) and, for contrast, on the pass-by-pass road up to 1,000 bodies, beside a
 // plain walk over the same models. After the table it prints time(10N) / time(N) per shape:
-// about 10 for linear cost, as long as the model's size alone does not slow each access.
+// about 10 for linear cost, as long as the model's size alone does not slow each access; then
+// the snap's growth over the walk's. First of all it snaps the example's six-axis manipulator
+// beside KDL's forward kinematics of the same chain and prints the time ratio.
 //
 //   ./build/bench/kelvo_snapping_bench
 //   ./build/bench/kelvo_snapping_bench --benchmark_filter=Indexed --benchmark_repetitions=5
@@ -62,6 +64,7 @@ const Shape kShapes[] = {
     {"reversed_chain", [](int n, auto& rng) { return chainLayout(n, MateOrder::Reversed, rng); }},
     {"shuffled_chain", [](int n, auto& rng) { return chainLayout(n, MateOrder::Shuffled, rng); }},
     {"free_pairs", [](int n, auto& rng) { return freePairsLayout(n / 2, rng); }},
+    {"tree", [](int n, auto& rng) { return treeLayout(n, rng); }},
     {"nested", [](int n, auto& rng) { return nestedLayout(n / 10, 10, 10, rng); }},
 };
 
@@ -319,6 +322,23 @@ public:
                 ratios += ratio;
             }
             if (!ratios.empty()) std::printf("  %-28s%s\n", name.c_str(), ratios.c_str());
+        }
+
+        // Snapping grows no faster than the walk over the same models when the first ratio is at
+        // most the second.
+        std::printf("\nIndexed snap growth / walk growth, 1000 -> 10000 bodies (target: at most 1)\n");
+        for (const Shape& shape : kShapes) {
+            const auto snap = bySize.find(std::string("Indexed/") + shape.name);
+            const auto walk = bySize.find(std::string("Walk/") + shape.name);
+            if (snap == bySize.end() || walk == bySize.end()) continue;
+            const auto growth = [](const std::map<int, double>& times) {
+                auto small = times.find(1000), large = times.find(10000);
+                return small == times.end() || large == times.end() ? 0.0 : large->second / small->second;
+            };
+            const double snapGrowth = growth(snap->second), walkGrowth = growth(walk->second);
+            if (snapGrowth > 0 && walkGrowth > 0)
+                std::printf("  %-16s snap %6.1f  walk %6.1f  ratio %.2f\n", shape.name, snapGrowth, walkGrowth,
+                            snapGrowth / walkGrowth);
         }
     }
 };

@@ -217,7 +217,7 @@ FramePtr Snap::force(const ConnectorPtr& connector) {
 }
 
 void Snap::addRecord(const FramePtr& frame, SnapConstraintType type) {
-    m_constraints.emplace(frame.get(), std::make_shared<SnapConstraint>(type));
+    m_constraints.emplace(frame.get(), type);
 }
 
 void Snap::place(SnapMate& mate, int side, const FramePtr& frame) {

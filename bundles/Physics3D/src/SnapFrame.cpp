@@ -5,7 +5,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <vector>
 
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
@@ -29,15 +28,15 @@ SnapFrame::SnapFrame(std::shared_ptr<Physics3D::Transform> transform)
       m_is_default(!m_transform || (isOrigin(m_transform->position()) && isIdentity(m_transform->rotation()))) {}
 
 void SnapFrame::calculateDepth() {
-    // Climb to the top or to the nearest ancestor that knows its depth, then count back down,
-    // so that a whole model costs one step per frame.
-    std::vector<SnapFrame*> unknown;
+    // Climb to the top or to the nearest ancestor that knows its depth, then climb again giving
+    // each frame on the way its depth, so that a whole model costs one step per frame.
+    std::int32_t unknown = 0;
     SnapFrame* frame = this;
-    for (; frame && !frame->m_depth_known; frame = frame->m_parent.get()) unknown.push_back(frame);
-    std::int32_t depth = frame ? frame->m_depth + 1 : 0;
-    for (auto it = unknown.rbegin(); it != unknown.rend(); ++it, ++depth) {
-        (*it)->m_depth = depth;
-        (*it)->m_depth_known = true;
+    for (; frame && !frame->m_depth_known; frame = frame->m_parent.get()) ++unknown;
+    std::int32_t depth = (frame ? frame->m_depth + 1 : 0) + unknown - 1;
+    for (SnapFrame* f = this; f != frame; f = f->m_parent.get(), --depth) {
+        f->m_depth = depth;
+        f->m_depth_known = true;
     }
 }
 

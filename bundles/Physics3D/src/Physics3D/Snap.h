@@ -123,7 +123,7 @@ private:
     IdentityTable<Physics3D::Interactions::Mate, SnapMate> m_mates;
     IdentityTable<Kelvo::Core::Object, SnapFrame> m_frames;
     // The fixed frames, at most one record each; a frame without record is free.
-    std::unordered_map<const SnapFrame*, std::shared_ptr<SnapConstraint>> m_constraints;
+    std::unordered_map<const SnapFrame*, SnapConstraintType> m_constraints;
     // Kept from run to run: the kinds of the types met, and the buffer of a system's listing.
     std::vector<std::pair<const std::type_info*, unsigned>> m_kinds;
     Kelvo::Core::ObjectList m_fields;

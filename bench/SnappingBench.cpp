@@ -253,13 +253,14 @@ void perSnap(benchmark::State& state, int snaps) {
                                                                                      benchmark::Counter::kInvert);
 }
 
-// Snap::snap of each arm with one snapper, trace off; allocations counted in an untimed snap.
+// Snap::snap of each arm with one snapper, trace off. Allocations are counted in an untimed
+// snap, after a first one has sized the snapper's tables.
 void snapArm(benchmark::State& state) {
     PreparedArms& arms = preparedArms();
     Snap snapper;
-    arms.reset();
     std::uint64_t allocations = 0;
-    {
+    for (int run = 0; run < 2; ++run) {
+        arms.reset();
         Kelvo::Bench::AllocationScope scope;
         snapper.snap(arms.arms().front().get(), Snap::Road::Indexed);
         allocations = scope.count();

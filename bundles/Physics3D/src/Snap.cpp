@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <queue>
+#include <algorithm>
 #include <typeinfo>
 
 #include "Math/Quat.h"
@@ -78,6 +78,80 @@ AffineTransform mateOffset(const Physics3D::Interactions::Mate& mate, double twi
 
 }  // namespace
 
+// ---- The snapper's tables ----
+
+// The indexed road's tables; see IndexedRun.
+struct Snap::IndexedTables {
+    // A stretch of frames_on_paths, lowest frame first, with the number of its free frames;
+    // `lowest` only moves up, past frames that got fixed.
+    struct Path {
+        std::size_t lowest;
+        std::size_t free_count;
+    };
+    static constexpr std::size_t kNone = PositionIndex::npos;
+
+    std::vector<SnapMate*> mates;  // the mates that can place frames, in visiting order
+    std::vector<Path> paths;       // two per mate: 2 * position + side
+    std::vector<FramePtr> frames_on_paths;
+    // The paths through each frame, as lists: first_link by frame, then (path, next) links.
+    PositionIndex first_link;
+    std::vector<std::pair<std::size_t, std::size_t>> links;
+    std::vector<std::size_t> this_pass;  // a min-heap of mate positions
+    std::vector<std::size_t> next_pass;
+
+    void clear() {
+        mates.clear();
+        paths.clear();
+        frames_on_paths.clear();
+        first_link.clear();
+        links.clear();
+        this_pass.clear();
+        next_pass.clear();
+    }
+};
+
+Snap::Snap() : m_indexed(std::make_unique<IndexedTables>()) {}
+Snap::~Snap() = default;
+Snap::Snap(Snap&&) noexcept = default;
+Snap& Snap::operator=(Snap&&) noexcept = default;
+
+std::size_t Snap::PositionIndex::slotOf(const void* key) const {
+    // Fibonacci hashing of the address; the low bits are alignment.
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 4);
+    return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull) & (m_slots.size() - 1);
+}
+
+std::size_t Snap::PositionIndex::find(const void* key) const {
+    if (m_slots.empty()) return npos;
+    for (std::size_t slot = slotOf(key);; slot = (slot + 1) & (m_slots.size() - 1)) {
+        if (m_slots[slot].first == key) return m_slots[slot].second;
+        if (!m_slots[slot].first) return npos;
+    }
+}
+
+std::pair<std::size_t*, bool> Snap::PositionIndex::emplace(const void* key, std::size_t value) {
+    // At most half full, so that probes stay short and an empty slot always ends them.
+    if (2 * (m_size + 1) > m_slots.size()) {
+        std::vector<std::pair<const void*, std::size_t>> old(std::max<std::size_t>(16, 2 * m_slots.size()));
+        old.swap(m_slots);
+        m_size = 0;
+        for (const auto& [known, stored] : old)
+            if (known) emplace(known, stored);
+    }
+    std::size_t slot = slotOf(key);
+    for (; m_slots[slot].first; slot = (slot + 1) & (m_slots.size() - 1))
+        if (m_slots[slot].first == key) return {&m_slots[slot].second, false};
+    m_slots[slot] = {key, value};
+    ++m_size;
+    return {&m_slots[slot].second, true};
+}
+
+void Snap::PositionIndex::clear() {
+    if (m_size == 0) return;
+    std::fill(m_slots.begin(), m_slots.end(), std::pair<const void*, std::size_t>(nullptr, 0));
+    m_size = 0;
+}
+
 // ---- A run ----
 
 void Snap::snap(System* target, Road road) {
@@ -87,23 +161,26 @@ void Snap::snap(System* target, Road road) {
     else
         runIndexed();
 
-    // Keep nothing of the model after the run.
+    // Keep nothing of the model after the run, only the storage of the tables. The mates go
+    // first: they hold frames, and a frame that nobody else holds is kept for the next run.
     m_root = nullptr;
-    m_mates.clear();
-    m_frames.clear();
+    m_indexed->clear();
+    m_mates.clear([](SnapMate&) {});
+    m_frames.clear([](SnapFrame& frame) { frame.setParent(nullptr); });
     m_constraints.clear();
+    m_kinematically_controlled.clear();
 }
 
 void Snap::prepare(System* target) {
     SPDLOG_TRACE("Snapping {} {} {} {}", ObjectName{target}, m_mates.size(), m_frames.size(), m_constraints.size());
     m_root = target;
-    std::vector<std::shared_ptr<RigidBody>> kinematically_controlled;
-    collectMatesAndFrames(target, kinematically_controlled);
+    m_kinematically_controlled.clear();
+    collectMatesAndFrames(target, m_kinematically_controlled);
     linkParents();
     for (const auto& [object, frame] : m_frames) frame->calculateDepth();
     findCommonAncestors();
     SPDLOG_TRACE("Collection counts: {}, {}, {}", m_mates.size(), m_frames.size(), m_constraints.size());
-    fixFramesTheModelPlaces(kinematically_controlled);
+    fixFramesTheModelPlaces(m_kinematically_controlled);
 }
 
 // ---- Collection ----
@@ -112,7 +189,8 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
     // Depth first in listing order, each system at its first visit only: a subsystem held by two
     // fields is collected once and a cycle of systems ends. The stack keeps deep nesting off the
     // call stack. The system handed in is alive for the whole run and is held without owning it.
-    std::vector<std::shared_ptr<System>> pending{std::shared_ptr<System>(std::shared_ptr<System>(), system)};
+    std::vector<std::shared_ptr<System>>& pending = m_pending;
+    pending.assign(1, std::shared_ptr<System>(std::shared_ptr<System>(), system));
     while (!pending.empty()) {
         std::shared_ptr<System> current = std::move(pending.back());
         pending.pop_back();
@@ -130,19 +208,16 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
             auto mate = std::static_pointer_cast<Physics3D::Interactions::Mate>(m_fields[i]);
             auto connectors = mate->charges();
             if (!isSnappable(connectors)) continue;
-            m_mates.insert(mate, [&] {
-                auto snap_mate = std::make_shared<SnapMate>(mate);
+            if (SnapMate* snap_mate = m_mates.insert(mate, mate))
                 snap_mate->connectors = {connectors[0], connectors[1]};
-                return snap_mate;
-            });
         }
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
             if (!(m_field_kinds[i] & kBody)) continue;
             auto body = std::static_pointer_cast<Physics3D::Bodies::Body>(m_fields[i]);
             auto transform = placementOf(*body);
-            m_frames.insert(body, [&] { return std::make_shared<SnapFrame>(transform); });
+            m_frames.insert(std::move(body), std::move(transform));
         }
-        m_frames.insert(current, [&] { return std::make_shared<SnapFrame>(current->local_transform()); });
+        m_frames.insert(current, current->local_transform());
 
         for (std::size_t i = m_fields.size(); i-- > 0;)
             if (m_field_kinds[i] & kSystem) pending.push_back(std::static_pointer_cast<System>(std::move(m_fields[i])));
@@ -217,7 +292,7 @@ FramePtr Snap::force(const ConnectorPtr& connector) {
 }
 
 void Snap::addRecord(const FramePtr& frame, SnapConstraintType type) {
-    m_constraints.emplace(frame.get(), type);
+    m_constraints.insert(frame.get(), static_cast<std::size_t>(type));
 }
 
 void Snap::place(SnapMate& mate, int side, const FramePtr& frame) {
@@ -328,7 +403,11 @@ void Snap::runPassByPass() {
 
 class Snap::IndexedRun {
 public:
-    explicit IndexedRun(Snap& snap) : m_snap(snap) {
+    explicit IndexedRun(Snap& snap)
+        : m_snap(snap), m_tables(*snap.m_indexed), m_mates(m_tables.mates), m_paths(m_tables.paths),
+          m_frames_on_paths(m_tables.frames_on_paths), m_this_pass(m_tables.this_pass),
+          m_next_pass(m_tables.next_pass) {
+        m_tables.clear();
         for (const auto& [mate, snap_mate] : m_snap.m_mates)
             if (snap_mate->common_ancestor) addMate(*snap_mate);
     }
@@ -337,8 +416,7 @@ public:
         for (;;) {
             bool placed = false;
             while (!m_this_pass.empty()) {
-                const std::size_t position = m_this_pass.top();
-                m_this_pass.pop();
+                const std::size_t position = popThisPass();
                 auto side = sideToMove(position);
                 if (!side) continue;  // no longer movable: its only free frame was fixed meanwhile
                 m_sweep = position + 1;
@@ -349,7 +427,7 @@ public:
             }
             m_sweep = 0;
             if (placed) {
-                for (std::size_t position : m_next_pass) m_this_pass.push(position);
+                for (std::size_t position : m_next_pass) pushThisPass(position);
                 m_next_pass.clear();
                 continue;
             }
@@ -363,12 +441,8 @@ public:
     }
 
 private:
-    // A stretch of m_frames_on_paths, lowest frame first, with the number of its free frames;
-    // `lowest` only moves up, past frames that got fixed.
-    struct Path {
-        std::size_t lowest;
-        std::size_t free_count;
-    };
+    using Path = IndexedTables::Path;
+    static constexpr std::size_t kNone = IndexedTables::kNone;
 
     void addMate(SnapMate& mate) {
         const std::size_t position = m_mates.size();
@@ -377,13 +451,22 @@ private:
             Path path{m_frames_on_paths.size(), 0};
             for (FramePtr frame = mate.frames[side];
                  frame && frame->getParent() && frame != mate.common_ancestor; frame = frame->getParent()) {
-                m_paths_through[frame.get()].push_back(static_cast<std::uint32_t>(m_paths.size()));
+                addPathThrough(*frame, m_paths.size());
                 if (m_snap.isFree(*frame)) ++path.free_count;
                 m_frames_on_paths.push_back(frame);
             }
             m_paths.push_back(path);
         }
-        if (sideToMove(position)) m_this_pass.push(position);
+        if (sideToMove(position)) pushThisPass(position);
+    }
+
+    // Each frame's paths form a list, newest first (the order of its paths does not matter):
+    // the first link by frame, each link naming the next.
+    void addPathThrough(const SnapFrame& frame, std::size_t path) {
+        const std::size_t link = m_tables.links.size();
+        auto [first, inserted] = m_tables.first_link.emplace(&frame, link);
+        m_tables.links.emplace_back(path, inserted ? kNone : *first);
+        *first = link;
     }
 
     Path& pathOf(std::size_t position, int side) { return m_paths[2 * position + static_cast<std::size_t>(side)]; }
@@ -403,26 +486,36 @@ private:
         return m_frames_on_paths[path.lowest];
     }
 
+    void pushThisPass(std::size_t position) {
+        m_this_pass.push_back(position);
+        std::push_heap(m_this_pass.begin(), m_this_pass.end(), std::greater<>());
+    }
+    std::size_t popThisPass() {
+        std::pop_heap(m_this_pass.begin(), m_this_pass.end(), std::greater<>());
+        const std::size_t position = m_this_pass.back();
+        m_this_pass.pop_back();
+        return position;
+    }
+
     // A mate that becomes movable waits for the pass that reaches its position.
     void frameFixed(const SnapFrame& frame) {
-        auto through = m_paths_through.find(&frame);
-        if (through == m_paths_through.end()) return;
-        for (std::uint32_t path : through->second) {
+        for (std::size_t link = m_tables.first_link.find(&frame); link != kNone; link = m_tables.links[link].second) {
+            const std::size_t path = m_tables.links[link].first;
             --m_paths[path].free_count;
             const std::size_t position = path / 2;
             if (!sideToMove(position)) continue;
-            if (position >= m_sweep) m_this_pass.push(position);
+            if (position >= m_sweep) pushThisPass(position);
             else m_next_pass.push_back(position);
         }
     }
 
     Snap& m_snap;
-    std::vector<SnapMate*> m_mates;  // the mates that can place frames, in visiting order
-    std::vector<Path> m_paths;       // two per mate: 2 * position + side
-    std::vector<FramePtr> m_frames_on_paths;
-    std::unordered_map<const SnapFrame*, std::vector<std::uint32_t>> m_paths_through;
-    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> m_this_pass;
-    std::vector<std::size_t> m_next_pass;
+    IndexedTables& m_tables;
+    std::vector<SnapMate*>& m_mates;
+    std::vector<Path>& m_paths;
+    std::vector<FramePtr>& m_frames_on_paths;
+    std::vector<std::size_t>& m_this_pass;
+    std::vector<std::size_t>& m_next_pass;
     std::size_t m_sweep = 0;         // the position the current pass has reached
     std::size_t m_force_cursor = 0;  // mates before it have no free frames left
 };

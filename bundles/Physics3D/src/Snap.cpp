@@ -63,16 +63,24 @@ Plain::Vec3 perpendicularUnit(const Plain::Vec3& vector, const Plain::Vec3& unit
 // The placement of the moving connector relative to the fixed one that the mate's kind adds
 // once the main axes are aligned: an offset along the axis and a turn about it. `twist` is
 // the angle from the fixed normal to the aligned moving normal; the axis is the moving one.
-AffineTransform mateOffset(const Physics3D::Interactions::Mate& mate, double twist, const Plain::Vec3& unit_axis) {
+// `kinds` tells which of the three kinds the mate is (Snap::kindsOf).
+AffineTransform mateOffset(const Physics3D::Interactions::Mate& mate, unsigned kinds, double twist,
+                           const Plain::Vec3& unit_axis) {
     using namespace Physics3D::Interactions;
     const Plain::Vec3 origin{0, 0, 0};
-    if (auto hinge = dynamic_cast<const Hinge*>(&mate))
-        return AffineTransform(origin, Plain::angleAxis(twist - hinge->initial_angle(), unit_axis));
-    if (auto prismatic = dynamic_cast<const Prismatic*>(&mate))
-        return AffineTransform(Plain::scale(unit_axis, -prismatic->position()), Plain::angleAxis(twist, unit_axis));
-    if (auto cylindrical = dynamic_cast<const Cylindrical*>(&mate))
-        return AffineTransform(Plain::scale(unit_axis, -cylindrical->position()),
-                               Plain::angleAxis(twist - cylindrical->initial_angle(), unit_axis));
+    if (kinds & Snap::kHinge) {
+        const auto& hinge = static_cast<const Hinge&>(mate);
+        return AffineTransform(origin, Plain::angleAxis(twist - hinge.initial_angle(), unit_axis));
+    }
+    if (kinds & Snap::kPrismatic) {
+        const auto& prismatic = static_cast<const Prismatic&>(mate);
+        return AffineTransform(Plain::scale(unit_axis, -prismatic.position()), Plain::angleAxis(twist, unit_axis));
+    }
+    if (kinds & Snap::kCylindrical) {
+        const auto& cylindrical = static_cast<const Cylindrical&>(mate);
+        return AffineTransform(Plain::scale(unit_axis, -cylindrical.position()),
+                               Plain::angleAxis(twist - cylindrical.initial_angle(), unit_axis));
+    }
     return AffineTransform();
 }
 
@@ -229,13 +237,17 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
 unsigned Snap::kindsOf(const Object& object) {
     // One entry per dynamic type met: an object's type_info is unique to its type.
     const std::type_info& type = typeid(object);
-    for (const auto& [known, kinds] : m_kinds)
-        if (known == &type) return kinds;
+    const std::size_t known = m_kinds.find(&type);
+    if (known != PositionIndex::npos) return static_cast<unsigned>(known);
+    using namespace Physics3D::Interactions;
     unsigned kinds = 0;
-    if (dynamic_cast<const Physics3D::Interactions::Mate*>(&object)) kinds |= kMate;
+    if (dynamic_cast<const Mate*>(&object)) kinds |= kMate;
     if (dynamic_cast<const System*>(&object)) kinds |= kSystem;
     if (dynamic_cast<const Physics3D::Bodies::Body*>(&object)) kinds |= kBody;
-    m_kinds.emplace_back(&type, kinds);
+    if (dynamic_cast<const Hinge*>(&object)) kinds |= kHinge;
+    if (dynamic_cast<const Prismatic*>(&object)) kinds |= kPrismatic;
+    if (dynamic_cast<const Cylindrical*>(&object)) kinds |= kCylindrical;
+    m_kinds.insert(&type, kinds);
     return kinds;
 }
 
@@ -342,7 +354,7 @@ void Snap::constrain(const FramePtr& frame, const SnapMate& mate, const Connecto
     // X_parent_moved = X_parent_common * X_common_cto * X_cto_cfrom * X_cfrom_moved, with the
     // moving connector placed at the fixed one by the axis turn and the mate's own offset.
     const AffineTransform axis_turn(Plain::Vec3{0, 0, 0}, align);
-    const AffineTransform offset = mateOffset(*mate.mate, twist, from_axis);
+    const AffineTransform offset = mateOffset(*mate.mate, kindsOf(*mate.mate), twist, from_axis);
     const AffineTransform X_parent_moved =
         (((X_parent_common * X_common_cto) * axis_turn) * offset.invert()) * X_cfrom_moved;
 

@@ -201,12 +201,21 @@ inline Mat4 add(const Mat4& a, const Mat4& b) { return elementwise(a, b, std::pl
 
 inline Mat4 subtract(const Mat4& a, const Mat4& b) { return elementwise(a, b, std::minus<>()); }
 
-// l·r: as transforms of row vectors, l applies first.
+// l·r: as transforms of row vectors, l applies first. Each element is
+// ((l(i,0)·r(0,j) + l(i,1)·r(1,j)) + l(i,2)·r(2,j)) + l(i,3)·r(3,j); two neighbouring elements of
+// a row are computed at a time, each rounding as it would alone.
 inline Mat4 product(const Mat4& l, const Mat4& r) {
+    typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+    auto pairAt = [&r](int row, int column) { return Pair{r(row, column), r(row, column + 1)}; };
     Mat4 m;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            m.e[4 * i + j] = ((l(i, 0) * r(0, j) + l(i, 1) * r(1, j)) + l(i, 2) * r(2, j)) + l(i, 3) * r(3, j);
+    for (int j = 0; j < 4; j += 2) {
+        const Pair r0 = pairAt(0, j), r1 = pairAt(1, j), r2 = pairAt(2, j), r3 = pairAt(3, j);
+        for (int i = 0; i < 4; ++i) {
+            const Pair sum = ((l(i, 0) * r0 + l(i, 1) * r1) + l(i, 2) * r2) + l(i, 3) * r3;
+            m.e[4 * i + j] = sum[0];
+            m.e[4 * i + j + 1] = sum[1];
+        }
+    }
     return m;
 }
 

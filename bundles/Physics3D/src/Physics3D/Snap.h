@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -65,6 +64,10 @@ public:
     // mate prescribes, and records it as fixed.
     void constrain(const FramePtr& frame, const SnapMate& mate, const ConnectorPtr& connector_from,
                    const ConnectorPtr& connector_to);
+
+    // What an object is, as a set of these bits, worked out once per dynamic type.
+    enum Kind : unsigned { kMate = 1, kSystem = 2, kBody = 4, kHinge = 8, kPrismatic = 16, kCylindrical = 32 };
+    unsigned kindsOf(const Kelvo::Core::Object& object);
 
     FramePtr frameOf(const Kelvo::Core::Object* body_or_system) const { return m_frames.find(body_or_system); }
     std::shared_ptr<SnapMate> mateOf(const Physics3D::Interactions::Mate* mate) const { return m_mates.find(mate); }
@@ -148,9 +151,7 @@ private:
         std::vector<std::shared_ptr<Value>> m_spare;  // values nobody holds, ready to be made again
     };
 
-    // Which of kMate, kSystem and kBody an object is, worked out once per dynamic type.
-    enum Kind : unsigned { kMate = 1, kSystem = 2, kBody = 4 };
-    unsigned kindsOf(const Kelvo::Core::Object& object);
+
     // The nearest body or system on the owner chain, collected or not.
     Kelvo::Core::ObjectPtr enclosingBodyOrSystem(const Kelvo::Core::Object& object);
     void linkParents();
@@ -176,7 +177,7 @@ private:
     std::vector<std::shared_ptr<Physics3D::Bodies::RigidBody>> m_kinematically_controlled;
     std::unique_ptr<IndexedTables> m_indexed;
     // Kept from run to run: the kinds of the types met, and the buffer of a system's listing.
-    std::vector<std::pair<const std::type_info*, unsigned>> m_kinds;
+    PositionIndex m_kinds;  // kinds by type_info
     Kelvo::Core::ObjectList m_fields;
     std::vector<unsigned> m_field_kinds;
 };

@@ -43,7 +43,14 @@ struct Mat4 {
 
 // ---- Vectors ----
 
-inline double dot(const Vec3& a, const Vec3& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+// Two of the SIMD registers' doubles: sums and products of pairs round element by element, as
+// the same operations on single doubles do, so a formula may compute two terms at a time.
+typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+
+inline double dot(const Vec3& a, const Vec3& b) {
+    const Pair xy = Pair{a.x, a.y} * Pair{b.x, b.y};
+    return (xy[0] + xy[1]) + a.z * b.z;
+}
 
 inline double length(const Vec3& v) { return std::sqrt((v.x * v.x + v.y * v.y) + v.z * v.z); }
 
@@ -105,7 +112,6 @@ inline Quat divide(const Quat& q, double s) { return {q.x / s, q.y / s, q.z / s,
 // The conjugate divided by the squared norm; the zero quaternion gives four NaN. The divisions
 // run two at a time (each still rounds by itself, so the bits are those of four divisions).
 inline Quat inverse(const Quat& q) {
-    typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
     const double normsq = ((q.x * q.x + q.y * q.y) + q.z * q.z) + q.w * q.w;
     const Pair xy = Pair{-q.x, -q.y} / Pair{normsq, normsq};
     const Pair zw = Pair{-q.z, q.w} / Pair{normsq, normsq};
@@ -182,10 +188,17 @@ inline Mat3 add(const Mat3& a, const Mat3& b) { return elementwise(a, b, std::pl
 
 inline Mat3 subtract(const Mat3& a, const Mat3& b) { return elementwise(a, b, std::minus<>()); }
 
+// Each element is (l(i,0)·r(0,j) + l(i,1)·r(1,j)) + l(i,2)·r(2,j); columns 0 and 1 of a row are
+// computed together.
 inline Mat3 product(const Mat3& l, const Mat3& r) {
+    const Pair r0 = {r(0, 0), r(0, 1)}, r1 = {r(1, 0), r(1, 1)}, r2 = {r(2, 0), r(2, 1)};
     Mat3 m;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m.e[3 * i + j] = (l(i, 0) * r(0, j) + l(i, 1) * r(1, j)) + l(i, 2) * r(2, j);
+    for (int i = 0; i < 3; ++i) {
+        const Pair sum = (l(i, 0) * r0 + l(i, 1) * r1) + l(i, 2) * r2;
+        m.e[3 * i] = sum[0];
+        m.e[3 * i + 1] = sum[1];
+        m.e[3 * i + 2] = (l(i, 0) * r(0, 2) + l(i, 1) * r(1, 2)) + l(i, 2) * r(2, 2);
+    }
     return m;
 }
 
@@ -205,7 +218,6 @@ inline Mat4 subtract(const Mat4& a, const Mat4& b) { return elementwise(a, b, st
 // ((l(i,0)·r(0,j) + l(i,1)·r(1,j)) + l(i,2)·r(2,j)) + l(i,3)·r(3,j); two neighbouring elements of
 // a row are computed at a time, each rounding as it would alone.
 inline Mat4 product(const Mat4& l, const Mat4& r) {
-    typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
     auto pairAt = [&r](int row, int column) { return Pair{r(row, column), r(row, column + 1)}; };
     Mat4 m;
     for (int j = 0; j < 4; j += 2) {

@@ -120,20 +120,29 @@ void perBody(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 
+// One snapper for every run, as a host that snaps again would keep it. Allocations are counted
+// in the untimed first run (the snapper's tables grow to the model's size) and in the second.
 void snapModel(benchmark::State& state, const Shape& shape, Snap::Road road) {
     PreparedModel& model = prepared(shape, static_cast<int>(state.range(0)));
-    std::uint64_t allocations = 0;
+    Snap snapper;
+    std::uint64_t allocations[2] = {0, 0};
+    for (std::uint64_t& count : allocations) {
+        model.reset();
+        Kelvo::Bench::AllocationScope scope;
+        snapper.snap(model.root(), road);
+        count = scope.count();
+    }
     for (auto _ : state) {
         state.PauseTiming();
         model.reset();
         state.ResumeTiming();
-        Kelvo::Bench::AllocationScope scope;
-        Snap().snap(model.root(), road);
-        allocations = scope.count();
+        snapper.snap(model.root(), road);
     }
     perBody(state);
     // The same for every size when the work per body is constant.
-    state.counters["allocs/body"] = static_cast<double>(allocations) / static_cast<double>(state.range(0));
+    const double bodies = static_cast<double>(state.range(0));
+    state.counters["allocs/body"] = static_cast<double>(allocations[0]) / bodies;
+    state.counters["allocs/body again"] = static_cast<double>(allocations[1]) / bodies;
 }
 
 // For comparison: a walk that reads every body's placement through the model's objects. Its time

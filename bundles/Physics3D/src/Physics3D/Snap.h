@@ -39,8 +39,11 @@ public:
     Snap& operator=(Snap&&) noexcept;
 
     // One run over the target and everything collected beneath it. Writes the placements into
-    // the model's transforms and keeps nothing afterwards. Nothing is reported or raised: what
-    // cannot be resolved stays where the model put it.
+    // the model's transforms and keeps nothing of the model afterwards; the storage of its tables
+    // stays for the next run, which then allocates only the transform objects it writes (and
+    // what the model's own accessors allocate). Frames still held by a caller after the run lose
+    // their parent links. Nothing is reported or raised: what cannot be resolved stays where the
+    // model put it.
     void snap(Physics3D::System* target, Road road = Road::Automatic);
 
     // The steps of a run before its main loop: collection, parent links, depths, common

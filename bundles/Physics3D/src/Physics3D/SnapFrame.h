@@ -1,7 +1,8 @@
 #pragma once
 // What mate snapping works on during one run: a frame per collected body or system, the state
 // of each usable mate and the records of fixed frames. All of them are held by shared pointers
-// and released with the run; a frame writes into the model only through updateTransform.
+// and let go of the model with the run (a snapper keeps the blank ones for its next run); a frame
+// writes into the model only through updateTransform.
 
 #include <array>
 #include <cstdint>

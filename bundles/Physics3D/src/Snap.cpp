@@ -123,20 +123,6 @@ Snap::~Snap() = default;
 Snap::Snap(Snap&&) noexcept = default;
 Snap& Snap::operator=(Snap&&) noexcept = default;
 
-std::size_t Snap::PositionIndex::slotOf(const void* key) const {
-    // Fibonacci hashing of the address; the low bits are alignment.
-    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 4);
-    return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull) & (m_slots.size() - 1);
-}
-
-std::size_t Snap::PositionIndex::find(const void* key) const {
-    if (m_slots.empty()) return npos;
-    for (std::size_t slot = slotOf(key);; slot = (slot + 1) & (m_slots.size() - 1)) {
-        if (m_slots[slot].first == key) return m_slots[slot].second;
-        if (!m_slots[slot].first) return npos;
-    }
-}
-
 std::pair<std::size_t*, bool> Snap::PositionIndex::emplace(const void* key, std::size_t value) {
     // At most half full, so that probes stay short and an empty slot always ends them.
     if (2 * (m_size + 1) > m_slots.size()) {

@@ -10,6 +10,7 @@
 // still sees free frames has its lowest one fixed ("forced"), and the search goes on.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -87,7 +88,13 @@ public:
     public:
         static constexpr std::size_t npos = static_cast<std::size_t>(-1);
         // The value stored under the key, or npos.
-        std::size_t find(const void* key) const;
+        std::size_t find(const void* key) const {
+            if (m_slots.empty()) return npos;
+            for (std::size_t slot = slotOf(key);; slot = (slot + 1) & (m_slots.size() - 1)) {
+                if (m_slots[slot].first == key) return m_slots[slot].second;
+                if (!m_slots[slot].first) return npos;
+            }
+        }
         // Stores the value unless the key is present; false when it was.
         bool insert(const void* key, std::size_t value) { return emplace(key, value).second; }
         // The value stored under the key, stored first when the key was absent (then true). The
@@ -97,7 +104,11 @@ public:
         void clear();
 
     private:
-        std::size_t slotOf(const void* key) const;
+        // Fibonacci hashing of the address; the low bits are alignment.
+        std::size_t slotOf(const void* key) const {
+            const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 4);
+            return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull) & (m_slots.size() - 1);
+        }
         std::vector<std::pair<const void*, std::size_t>> m_slots;  // empty slots hold no key
         std::size_t m_size = 0;
     };

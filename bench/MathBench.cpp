@@ -144,6 +144,84 @@ const KernelPair kernelPairs[] = {
              r = Eigen::Quaterniond(in.eigenM4[i].topLeftCorner<3, 3>().transpose());
          });
      }},
+    {"length",
+     [](benchmark::State& s) { runBatch<double>(s, [&in = inputs()](std::size_t i, double& r) { r = Plain::length(in.a[i]); }); },
+     [](benchmark::State& s) { runBatch<double>(s, [&in = inputs()](std::size_t i, double& r) { r = in.eigenA[i].norm(); }); }},
+    {"normal",
+     [](benchmark::State& s) { runBatch<Plain::Vec3>(s, [&in = inputs()](std::size_t i, Plain::Vec3& r) { r = Plain::normal(in.a[i]); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Vector3d>(s, [&in = inputs()](std::size_t i, Eigen::Vector3d& r) { r = in.eigenA[i].normalized(); }); }},
+    {"orthogonalUnit",
+     [](benchmark::State& s) { runBatch<Plain::Vec3>(s, [&in = inputs()](std::size_t i, Plain::Vec3& r) { r = Plain::orthogonalUnitVector(in.a[i]); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Vector3d>(s, [&in = inputs()](std::size_t i, Eigen::Vector3d& r) { r = in.eigenA[i].unitOrthogonal(); }); }},
+    {"vec3Add",
+     [](benchmark::State& s) { runBatch<Plain::Vec3>(s, [&in = inputs()](std::size_t i, Plain::Vec3& r) { r = Plain::add(in.a[i], in.b[i]); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Vector3d>(s, [&in = inputs()](std::size_t i, Eigen::Vector3d& r) { r = in.eigenA[i] + in.eigenB[i]; }); }},
+    {"vec3Scale",
+     [](benchmark::State& s) { runBatch<Plain::Vec3>(s, [&in = inputs()](std::size_t i, Plain::Vec3& r) { r = Plain::scale(in.a[i], in.b[i].x); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Vector3d>(s, [&in = inputs()](std::size_t i, Eigen::Vector3d& r) { r = in.eigenA[i] * in.eigenB[i].x(); }); }},
+    {"vec3Divide",
+     [](benchmark::State& s) { runBatch<Plain::Vec3>(s, [&in = inputs()](std::size_t i, Plain::Vec3& r) { r = Plain::divide(in.a[i], in.b[i].x); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Vector3d>(s, [&in = inputs()](std::size_t i, Eigen::Vector3d& r) { r = in.eigenA[i] / in.eigenB[i].x(); }); }},
+    {"quatInverse",
+     [](benchmark::State& s) { runBatch<Plain::Quat>(s, [&in = inputs()](std::size_t i, Plain::Quat& r) { r = Plain::inverse(in.q[i]); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Quaterniond>(s, [&in = inputs()](std::size_t i, Eigen::Quaterniond& r) { r = in.eigenQ[i].inverse(); }); }},
+    {"quatNormalize",
+     [](benchmark::State& s) { runBatch<Plain::Quat>(s, [&in = inputs()](std::size_t i, Plain::Quat& r) { r = in.q[i]; Plain::normalize(r); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Quaterniond>(s, [&in = inputs()](std::size_t i, Eigen::Quaterniond& r) { r = in.eigenQ[i].normalized(); }); }},
+    {"quatAdd",
+     [](benchmark::State& s) { runBatch<Plain::Quat>(s, [&in = inputs()](std::size_t i, Plain::Quat& r) { r = Plain::add(in.p[i], in.q[i]); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Quaterniond>(s, [&in = inputs()](std::size_t i, Eigen::Quaterniond& r) { r.coeffs() = in.eigenP[i].coeffs() + in.eigenQ[i].coeffs(); }); }},
+    {"mat3Product",
+     [](benchmark::State& s) { runBatch<Plain::Mat3>(s, [&in = inputs()](std::size_t i, Plain::Mat3& r) { r = Plain::product(in.m3[i], in.m3[batch - 1 - i]); }); },
+     [](benchmark::State& s) { runBatch<EigenMat3>(s, [&in = inputs()](std::size_t i, EigenMat3& r) { r.noalias() = in.eigenM3[i] * in.eigenM3[batch - 1 - i]; }); }},
+    {"mat3Add",
+     [](benchmark::State& s) { runBatch<Plain::Mat3>(s, [&in = inputs()](std::size_t i, Plain::Mat3& r) { r = Plain::add(in.m3[i], in.m3[batch - 1 - i]); }); },
+     [](benchmark::State& s) { runBatch<EigenMat3>(s, [&in = inputs()](std::size_t i, EigenMat3& r) { r = in.eigenM3[i] + in.eigenM3[batch - 1 - i]; }); }},
+    {"mat4Add",
+     [](benchmark::State& s) { runBatch<Plain::Mat4>(s, [&in = inputs()](std::size_t i, Plain::Mat4& r) { r = Plain::add(in.m4[i], in.n4[i]); }); },
+     [](benchmark::State& s) { runBatch<EigenMat4>(s, [&in = inputs()](std::size_t i, EigenMat4& r) { r = in.eigenM4[i] + in.eigenN4[i]; }); }},
+    {"transpose",
+     [](benchmark::State& s) { runBatch<Plain::Mat4>(s, [&in = inputs()](std::size_t i, Plain::Mat4& r) { r = Plain::transpose(in.m4[i]); }); },
+     [](benchmark::State& s) { runBatch<EigenMat4>(s, [&in = inputs()](std::size_t i, EigenMat4& r) { r = in.eigenM4[i].transpose(); }); }},
+    {"rigidInverse",
+     [](benchmark::State& s) { runBatch<Plain::Mat4>(s, [&in = inputs()](std::size_t i, Plain::Mat4& r) { r = Plain::rigidInverse(in.m4[i]); }); },
+     [](benchmark::State& s) {
+         runBatch<EigenMat4>(s, [&in = inputs()](std::size_t i, EigenMat4& r) {
+             const EigenMat4& m = in.eigenM4[i];
+             r.topLeftCorner<3, 3>() = m.topLeftCorner<3, 3>().transpose();
+             r.topRightCorner<3, 1>().setZero();
+             r.bottomLeftCorner<1, 3>().noalias() = -(m.bottomLeftCorner<1, 3>() * m.topLeftCorner<3, 3>().transpose());
+             r(3, 3) = m(3, 3);
+         });
+     }},
+    {"postMult",
+     [](benchmark::State& s) { runBatch<Plain::Vec3>(s, [&in = inputs()](std::size_t i, Plain::Vec3& r) { r = Plain::postMult(in.m4[i], in.a[i]); }); },
+     [](benchmark::State& s) {
+         runBatch<Eigen::Vector3d>(s, [&in = inputs()](std::size_t i, Eigen::Vector3d& r) {
+             const EigenMat4& m = in.eigenM4[i];
+             r.noalias() = (m.topLeftCorner<3, 3>() * in.eigenA[i]) * (1 / (m.bottomLeftCorner<1, 3>().dot(in.eigenA[i]) + 1));
+         });
+     }},
+    {"preMult",
+     [](benchmark::State& s) { runBatch<Plain::Vec3>(s, [&in = inputs()](std::size_t i, Plain::Vec3& r) { r = Plain::preMult(in.m4[i], in.a[i]); }); },
+     [](benchmark::State& s) {
+         runBatch<Eigen::Vector3d>(s, [&in = inputs()](std::size_t i, Eigen::Vector3d& r) {
+             const EigenMat4& m = in.eigenM4[i];
+             r.noalias() = (in.eigenA[i].transpose() * m.topLeftCorner<3, 3>() + m.bottomLeftCorner<1, 3>()).transpose();
+         });
+     }},
+    {"transform3x3",
+     [](benchmark::State& s) { runBatch<Plain::Vec3>(s, [&in = inputs()](std::size_t i, Plain::Vec3& r) { r = Plain::transform3x3(in.m4[i], in.a[i]); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Vector3d>(s, [&in = inputs()](std::size_t i, Eigen::Vector3d& r) { r.noalias() = (in.eigenA[i].transpose() * in.eigenM4[i].topLeftCorner<3, 3>()).transpose(); }); }},
+    {"transform3x3inv",
+     [](benchmark::State& s) { runBatch<Plain::Vec3>(s, [&in = inputs()](std::size_t i, Plain::Vec3& r) { r = Plain::transform3x3inv(in.m4[i], in.a[i]); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Vector3d>(s, [&in = inputs()](std::size_t i, Eigen::Vector3d& r) { r.noalias() = in.eigenM4[i].topLeftCorner<3, 3>() * in.eigenA[i]; }); }},
+    {"angleAxis",
+     [](benchmark::State& s) { runBatch<Plain::Quat>(s, [&in = inputs()](std::size_t i, Plain::Quat& r) { r = Plain::angleAxis(in.b[i].x, in.a[i]); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Quaterniond>(s, [&in = inputs()](std::size_t i, Eigen::Quaterniond& r) { r = Eigen::AngleAxisd(in.eigenB[i].x(), in.eigenA[i].normalized()); }); }},
+    {"fromTo",
+     [](benchmark::State& s) { runBatch<Plain::Quat>(s, [&in = inputs()](std::size_t i, Plain::Quat& r) { r = Plain::fromTo(in.a[i], in.b[i]); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Quaterniond>(s, [&in = inputs()](std::size_t i, Eigen::Quaterniond& r) { r.setFromTwoVectors(in.eigenA[i], in.eigenB[i]); }); }},
 };
 
 // ---- The public API: every result a new shared object ----
@@ -302,7 +380,7 @@ public:
             auto eigen = m_cpuTime.find(std::string("Eigen/") + pair.name);
             if (kernel == m_cpuTime.end() || eigen == m_cpuTime.end()) continue;
             double perOp = static_cast<double>(batch);
-            std::printf("  %-14s kernel %6.2f ns  eigen %6.2f ns  ratio %.2f\n", pair.name, kernel->second / perOp,
+            std::printf("  %-16s kernel %6.2f ns  eigen %6.2f ns  ratio %.2f\n", pair.name, kernel->second / perOp,
                         eigen->second / perOp, kernel->second / eigen->second);
         }
     }

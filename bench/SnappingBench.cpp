@@ -1,8 +1,10 @@
-// Mate snapping over growing models: chains (mates in order, reversed, shuffled), free pairs and
-// nested subsystems at 100, 1,000 and 10,000 bodies, on the road a run takes without trace
+// Mate snapping over growing models: chains (mates in order, reversed, shuffled), free pairs, trees
+// and nested subsystems at 100, 1,000 and 10,000 bodies, on the road a run takes without trace
 // logging (Indexed) and, for contrast, on the pass-by-pass road up to 1,000 bodies, beside a
 // plain walk over the same models. After the table it prints time(10N) / time(N) per shape:
-// about 10 for linear cost, as long as the model's size alone does not slow each access.
+// about 10 for linear cost, as long as the model's size alone does not slow each access; then
+// the snap's growth over the walk's. First of all it snaps the example's six-axis manipulator
+// beside KDL's forward kinematics of the same chain and prints the time ratio.
 //
 //   ./build/bench/kelvo_snapping_bench
 //   ./build/bench/kelvo_snapping_bench --benchmark_filter=Indexed --benchmark_repetitions=5
@@ -14,6 +16,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <kdl/chain.hpp>
+#include <kdl/chainfksolverpos_recursive.hpp>
+#include <kdl/frames.hpp>
+#include <kdl/jntarray.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -27,8 +36,17 @@
 #include "Physics3D/Bodies/Body.h"
 #include "Physics3D/Bodies/Kinematics.h"
 #include "Physics3D/Snap.h"
+#include "kelvo.testing/SixAxisManipulatorModel.h"
 #include "kelvo.testing/SnapModels.h"
 #include "TimeKeepingReporter.h"
+#include "kelvo.eval/Evaluator.h"
+
+#include "Math/MathRegistration.h"
+#include "Physics/PhysicsRegistration.h"
+#include "Physics1D/Physics1DRegistration.h"
+#include "Physics3D/Physics3DRegistration.h"
+#include "DriveTrain/DriveTrainRegistration.h"
+#include "Robotics/RoboticsRegistration.h"
 
 namespace {
 
@@ -44,6 +62,7 @@ const Shape kShapes[] = {
     {"reversed_chain", [](int n, auto& rng) { return chainLayout(n, MateOrder::Reversed, rng); }},
     {"shuffled_chain", [](int n, auto& rng) { return chainLayout(n, MateOrder::Shuffled, rng); }},
     {"free_pairs", [](int n, auto& rng) { return freePairsLayout(n / 2, rng); }},
+    {"tree", [](int n, auto& rng) { return treeLayout(n, rng); }},
     {"nested", [](int n, auto& rng) { return nestedLayout(n / 10, 10, 10, rng); }},
 };
 
@@ -99,20 +118,29 @@ void perBody(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 
+// One snapper for every run, as a host that snaps again would keep it. Allocations are counted
+// in the untimed first run (the snapper's tables grow to the model's size) and in the second.
 void snapModel(benchmark::State& state, const Shape& shape, Snap::Road road) {
     PreparedModel& model = prepared(shape, static_cast<int>(state.range(0)));
-    std::uint64_t allocations = 0;
+    Snap snapper;
+    std::uint64_t allocations[2] = {0, 0};
+    for (std::uint64_t& count : allocations) {
+        model.reset();
+        Kelvo::Bench::AllocationScope scope;
+        snapper.snap(model.root(), road);
+        count = scope.count();
+    }
     for (auto _ : state) {
         state.PauseTiming();
         model.reset();
         state.ResumeTiming();
-        Kelvo::Bench::AllocationScope scope;
-        Snap().snap(model.root(), road);
-        allocations = scope.count();
+        snapper.snap(model.root(), road);
     }
     perBody(state);
     // The same for every size when the work per body is constant.
-    state.counters["allocs/body"] = static_cast<double>(allocations) / static_cast<double>(state.range(0));
+    const double bodies = static_cast<double>(state.range(0));
+    state.counters["allocs/body"] = static_cast<double>(allocations[0]) / bodies;
+    state.counters["allocs/body again"] = static_cast<double>(allocations[1]) / bodies;
 }
 
 // For comparison: a walk that reads every body's placement through the model's objects. Its time
@@ -134,6 +162,145 @@ void walkModel(benchmark::State& state, const Shape& shape) {
     perBody(state);
 }
 
+// ---- The example's six-axis manipulator beside KDL's forward kinematics of the same chain ----
+
+using Manipulator = SixAxisManipulatorModel;
+constexpr int kArms = 16;  // arms snapped per iteration, each reset untimed before
+
+// Evaluated arms (not yet initialised, so not yet snapped), with their links' start placements.
+class PreparedArms {
+public:
+    PreparedArms() : m_model(m_builder) {
+        auto context = std::make_shared<Kelvo::Core::EvaluatorContext>();
+        for (auto registerBundle : {Math_register_factories, Physics_register_factories, Physics1D_register_factories,
+                                    Physics3D_register_factories, DriveTrain_register_factories,
+                                    Robotics_register_factories})
+            registerBundle(context.get());
+        Kelvo::Core::Evaluator evaluator(context, std::make_shared<Kelvo::ErrorReporter>());
+        for (int a = 0; a < kArms; ++a) {
+            auto arm = std::dynamic_pointer_cast<Physics3D::System>(evaluator.evalModel(m_model.arm));
+            if (!arm) throw std::runtime_error("the arm does not evaluate");
+            for (int i = 1; i <= 6; ++i) {
+                auto link = arm->getDynamic("link" + std::to_string(i)).asObject();
+                auto kinematics = std::dynamic_pointer_cast<Physics3D::Bodies::Body>(link)->kinematics();
+                auto transform = kinematics->local_transform();
+                // The identity given explicitly (still a default placement), so that a reset
+                // only puts the original objects back.
+                if (!transform->rotation())
+                    transform->setDynamic("rotation", Kelvo::Core::Any(Math::Quat::fromXYZW(0, 0, 0, 1)));
+                m_start.push_back({transform, transform->position(), transform->rotation()});
+            }
+            m_arms.push_back(std::move(arm));
+        }
+    }
+
+    const std::vector<std::shared_ptr<Physics3D::System>>& arms() const { return m_arms; }
+
+    void reset() {
+        for (auto& [transform, position, rotation] : m_start) {
+            transform->setDynamic("position", Kelvo::Core::Any(position));
+            transform->setDynamic("rotation", Kelvo::Core::Any(rotation));
+        }
+    }
+
+    // Link i's placement in the arm, as snapped (the first arm).
+    const std::shared_ptr<Physics3D::Transform>& link(int i) const { return m_start[static_cast<std::size_t>(i)].transform; }
+
+private:
+    struct Start {
+        std::shared_ptr<Physics3D::Transform> transform;
+        std::shared_ptr<Math::Vec3> position;
+        std::shared_ptr<Math::Quat> rotation;
+    };
+    ModelBuilder m_builder{"arm.kv"};
+    Manipulator m_model;
+    std::vector<std::shared_ptr<Physics3D::System>> m_arms;
+    std::vector<Start> m_start;
+};
+
+PreparedArms& preparedArms() {
+    static PreparedArms arms;
+    return arms;
+}
+
+// The arm's chain for KDL: link i turns about its hinge axis by the hinge's angle and reaches its
+// end connector kLinkLength up its own z axis.
+struct KdlArm {
+    KDL::Chain chain;
+    KDL::JntArray angles{6};
+    KdlArm() {
+        for (std::size_t i = 0; i < 6; ++i) {
+            const auto& axis = Manipulator::kJointAxes[i];
+            chain.addSegment(KDL::Segment(KDL::Joint(axis[2] != 0 ? KDL::Joint::RotZ : KDL::Joint::RotY),
+                                          KDL::Frame(KDL::Vector(0, 0, Manipulator::kLinkLength))));
+            angles(static_cast<unsigned>(i)) = Manipulator::kInitialAngles[i];
+        }
+    }
+};
+
+// The largest distance between where the snap put each link's end connector and KDL's tip frame.
+double largestDeviation(const PreparedArms& arms, const std::vector<KDL::Frame>& tips) {
+    double largest = 0;
+    for (int i = 0; i < 6; ++i) {
+        auto transform = arms.link(i);
+        auto p = transform->position();
+        auto q = transform->rotation();
+        const KDL::Frame link(KDL::Rotation::Quaternion(q->x(), q->y(), q->z(), q->w()), KDL::Vector(p->x(), p->y(), p->z()));
+        const KDL::Frame end = link * KDL::Frame(KDL::Vector(0, 0, Manipulator::kLinkLength));
+        const KDL::Frame& tip = tips[static_cast<std::size_t>(i)];
+        largest = std::max(largest, (end.p - tip.p).Norm());
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) largest = std::max(largest, std::fabs(end.M(r, c) - tip.M(r, c)));
+    }
+    return largest;
+}
+
+void perSnap(benchmark::State& state, int snaps) {
+    state.counters["time/snap"] = benchmark::Counter(static_cast<double>(snaps), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                     benchmark::Counter::kInvert);
+}
+
+// Snap::snap of each arm with one snapper, trace off. Allocations are counted in an untimed
+// snap, after a first one has sized the snapper's tables.
+void snapArm(benchmark::State& state) {
+    PreparedArms& arms = preparedArms();
+    Snap snapper;
+    std::uint64_t allocations = 0;
+    for (int run = 0; run < 2; ++run) {
+        arms.reset();
+        Kelvo::Bench::AllocationScope scope;
+        snapper.snap(arms.arms().front().get(), Snap::Road::Indexed);
+        allocations = scope.count();
+    }
+    KdlArm kdl;
+    std::vector<KDL::Frame> tips(6);
+    KDL::ChainFkSolverPos_recursive(kdl.chain).JntToCart(kdl.angles, tips);
+    const double deviation = largestDeviation(arms, tips);
+    for (auto _ : state) {
+        state.PauseTiming();
+        arms.reset();
+        state.ResumeTiming();
+        for (const auto& arm : arms.arms()) snapper.snap(arm.get(), Snap::Road::Indexed);
+    }
+    perSnap(state, kArms);
+    state.counters["allocs/snap"] = static_cast<double>(allocations);
+    state.counters["kdl_deviation"] = deviation;
+}
+
+// KDL 1.5's recursive forward kinematics of the same chain: the placement of every link.
+void kdlArm(benchmark::State& state) {
+    KdlArm kdl;
+    KDL::ChainFkSolverPos_recursive solver(kdl.chain);
+    std::vector<KDL::Frame> tips(6);
+    for (auto _ : state) {
+        for (int a = 0; a < kArms; ++a) {
+            solver.JntToCart(kdl.angles, tips);
+            benchmark::DoNotOptimize(tips.data());
+        }
+    }
+    perSnap(state, kArms);
+}
+
 // ---- The console output, followed by time(10N) / time(N) ----
 
 class RatioReporter : public Kelvo::Bench::TimeKeepingReporter {
@@ -143,9 +310,15 @@ public:
         // Group "<road>/<shape>/<bodies>" by road and shape.
         std::map<std::string, std::map<int, double>> bySize;
         for (const auto& [name, time] : cpuTimes()) {
+            if (name.rfind("Arm/", 0) == 0) continue;
             const auto split = name.rfind('/');
             bySize[name.substr(0, split)][std::stoi(name.substr(split + 1))] = time;
         }
+        const auto& times = cpuTimes();
+        auto arm = times.find("Arm/snap/"), kdl = times.find("Arm/kdl_fk/");
+        if (arm != times.end() && kdl != times.end())
+            std::printf("\nSix-axis arm: snap %.0f ns, KDL forward kinematics %.0f ns, ratio %.1f (target: at most 20)\n",
+                        1e3 * arm->second / kArms, 1e3 * kdl->second / kArms, arm->second / kdl->second);
         std::printf("\ntime(10N) / time(N) (linear: about 10)\n");
         for (const auto& [name, times] : bySize) {
             std::string ratios;
@@ -158,12 +331,31 @@ public:
             }
             if (!ratios.empty()) std::printf("  %-28s%s\n", name.c_str(), ratios.c_str());
         }
+
+        // Snapping grows no faster than the walk over the same models when the first ratio is at
+        // most the second.
+        std::printf("\nIndexed snap growth / walk growth, 1000 -> 10000 bodies (target: at most 1)\n");
+        for (const Shape& shape : kShapes) {
+            const auto snap = bySize.find(std::string("Indexed/") + shape.name);
+            const auto walk = bySize.find(std::string("Walk/") + shape.name);
+            if (snap == bySize.end() || walk == bySize.end()) continue;
+            const auto growth = [](const std::map<int, double>& times) {
+                auto small = times.find(1000), large = times.find(10000);
+                return small == times.end() || large == times.end() ? 0.0 : large->second / small->second;
+            };
+            const double snapGrowth = growth(snap->second), walkGrowth = growth(walk->second);
+            if (snapGrowth > 0 && walkGrowth > 0)
+                std::printf("  %-16s snap %6.1f  walk %6.1f  ratio %.2f\n", shape.name, snapGrowth, walkGrowth,
+                            snapGrowth / walkGrowth);
+        }
     }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    benchmark::RegisterBenchmark("Arm/snap", snapArm)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Arm/kdl_fk", kdlArm)->Unit(benchmark::kMicrosecond);
     for (const Shape& shape : kShapes) {
         benchmark::RegisterBenchmark((std::string("Indexed/") + shape.name).c_str(), snapModel, shape,
                                      Snap::Road::Indexed)

@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <queue>
-#include <unordered_set>
+#include <algorithm>
+#include <typeinfo>
 
-#include "Math/Operators.h"
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
 #include "Physics3D/Bodies/Body.h"
@@ -44,13 +43,6 @@ std::shared_ptr<Physics3D::Transform> placementOf(const Physics3D::Bodies::Body&
     return kinematics ? kinematics->local_transform() : nullptr;
 }
 
-// The nearest body or system on the owner chain, collected or not.
-ObjectPtr enclosingBodyOrSystem(const Object& object) {
-    for (ObjectPtr owner = object.getOwner(); owner; owner = owner->getOwner())
-        if (dynamic_cast<System*>(owner.get()) || dynamic_cast<Physics3D::Bodies::Body*>(owner.get())) return owner;
-    return nullptr;
-}
-
 // The side whose free frame a mate can move: the one with exactly one free frame, when the
 // other side has none.
 std::optional<int> movableSide(std::size_t free0, std::size_t free1) {
@@ -59,30 +51,100 @@ std::optional<int> movableSide(std::size_t free0, std::size_t free1) {
     return std::nullopt;
 }
 
+namespace Plain = Math::Plain;
+
+Plain::Vec3 valueOf(const Math::Vec3& v) { return {v.x(), v.y(), v.z()}; }
+
 // The vector without its component along the unit axis, made unit.
-std::shared_ptr<Math::Vec3> perpendicularUnit(const std::shared_ptr<Math::Vec3>& vector,
-                                              const std::shared_ptr<Math::Vec3>& unit_axis) {
-    return (vector - unit_axis * (vector * unit_axis))->normal();
+Plain::Vec3 perpendicularUnit(const Plain::Vec3& vector, const Plain::Vec3& unit_axis) {
+    return Plain::normal(Plain::subtract(vector, Plain::scale(unit_axis, Plain::dot(vector, unit_axis))));
 }
 
 // The placement of the moving connector relative to the fixed one that the mate's kind adds
 // once the main axes are aligned: an offset along the axis and a turn about it. `twist` is
 // the angle from the fixed normal to the aligned moving normal; the axis is the moving one.
-AffineTransform mateOffset(const Physics3D::Interactions::Mate& mate, double twist,
-                           const std::shared_ptr<Math::Vec3>& unit_axis) {
+// `kinds` tells which of the three kinds the mate is (Snap::kindsOf).
+AffineTransform mateOffset(const Physics3D::Interactions::Mate& mate, unsigned kinds, double twist,
+                           const Plain::Vec3& unit_axis) {
     using namespace Physics3D::Interactions;
-    AffineTransform offset;
-    if (auto hinge = dynamic_cast<const Hinge*>(&mate))
-        offset = AffineTransform(nullptr, Math::Quat::angleAxis(twist - hinge->initial_angle(), unit_axis));
-    if (auto prismatic = dynamic_cast<const Prismatic*>(&mate))
-        offset = AffineTransform(-prismatic->position() * unit_axis, Math::Quat::angleAxis(twist, unit_axis));
-    if (auto cylindrical = dynamic_cast<const Cylindrical*>(&mate))
-        offset = AffineTransform(-cylindrical->position() * unit_axis,
-                                 Math::Quat::angleAxis(twist - cylindrical->initial_angle(), unit_axis));
-    return offset;
+    const Plain::Vec3 origin{0, 0, 0};
+    if (kinds & Snap::kHinge) {
+        const auto& hinge = static_cast<const Hinge&>(mate);
+        return AffineTransform(origin, Plain::angleAxis(twist - hinge.initial_angle(), unit_axis));
+    }
+    if (kinds & Snap::kPrismatic) {
+        const auto& prismatic = static_cast<const Prismatic&>(mate);
+        return AffineTransform(Plain::scale(unit_axis, -prismatic.position()), Plain::angleAxis(twist, unit_axis));
+    }
+    if (kinds & Snap::kCylindrical) {
+        const auto& cylindrical = static_cast<const Cylindrical&>(mate);
+        return AffineTransform(Plain::scale(unit_axis, -cylindrical.position()),
+                               Plain::angleAxis(twist - cylindrical.initial_angle(), unit_axis));
+    }
+    return AffineTransform();
 }
 
 }  // namespace
+
+// ---- The snapper's tables ----
+
+// The indexed road's tables; see IndexedRun.
+struct Snap::IndexedTables {
+    // A stretch of frames_on_paths, lowest frame first, with the number of its free frames;
+    // `lowest` only moves up, past frames that got fixed.
+    struct Path {
+        std::size_t lowest;
+        std::size_t free_count;
+    };
+    static constexpr std::size_t kNone = PositionIndex::npos;
+
+    std::vector<SnapMate*> mates;  // the mates that can place frames, in visiting order
+    std::vector<Path> paths;       // two per mate: 2 * position + side
+    std::vector<FramePtr> frames_on_paths;
+    // The paths through each frame, as lists: first_link by frame, then (path, next) links.
+    PositionIndex first_link;
+    std::vector<std::pair<std::size_t, std::size_t>> links;
+    std::vector<std::size_t> this_pass;  // a min-heap of mate positions
+    std::vector<std::size_t> next_pass;
+
+    void clear() {
+        mates.clear();
+        paths.clear();
+        frames_on_paths.clear();
+        first_link.clear();
+        links.clear();
+        this_pass.clear();
+        next_pass.clear();
+    }
+};
+
+Snap::Snap() : m_indexed(std::make_unique<IndexedTables>()) {}
+Snap::~Snap() = default;
+Snap::Snap(Snap&&) noexcept = default;
+Snap& Snap::operator=(Snap&&) noexcept = default;
+
+std::pair<std::size_t*, bool> Snap::PositionIndex::emplace(const void* key, std::size_t value) {
+    // At most half full, so that probes stay short and an empty slot always ends them.
+    if (2 * (m_size + 1) > m_slots.size()) {
+        std::vector<std::pair<const void*, std::size_t>> old(std::max<std::size_t>(16, 2 * m_slots.size()));
+        old.swap(m_slots);
+        m_size = 0;
+        for (const auto& [known, stored] : old)
+            if (known) emplace(known, stored);
+    }
+    std::size_t slot = slotOf(key);
+    for (; m_slots[slot].first; slot = (slot + 1) & (m_slots.size() - 1))
+        if (m_slots[slot].first == key) return {&m_slots[slot].second, false};
+    m_slots[slot] = {key, value};
+    ++m_size;
+    return {&m_slots[slot].second, true};
+}
+
+void Snap::PositionIndex::clear() {
+    if (m_size == 0) return;
+    std::fill(m_slots.begin(), m_slots.end(), std::pair<const void*, std::size_t>(nullptr, 0));
+    m_size = 0;
+}
 
 // ---- A run ----
 
@@ -93,23 +155,26 @@ void Snap::snap(System* target, Road road) {
     else
         runIndexed();
 
-    // Keep nothing of the model after the run.
+    // Keep nothing of the model after the run, only the storage of the tables. The mates go
+    // first: they hold frames, and a frame that nobody else holds is kept for the next run.
     m_root = nullptr;
-    m_mates.clear();
-    m_frames.clear();
+    m_indexed->clear();
+    m_mates.clear([](SnapMate&) {});
+    m_frames.clear([](SnapFrame& frame) { frame.setParent(nullptr); });
     m_constraints.clear();
+    m_kinematically_controlled.clear();
 }
 
 void Snap::prepare(System* target) {
     SPDLOG_TRACE("Snapping {} {} {} {}", ObjectName{target}, m_mates.size(), m_frames.size(), m_constraints.size());
     m_root = target;
-    std::vector<std::shared_ptr<RigidBody>> kinematically_controlled;
-    collectMatesAndFrames(target, kinematically_controlled);
+    m_kinematically_controlled.clear();
+    collectMatesAndFrames(target, m_kinematically_controlled);
     linkParents();
     for (const auto& [object, frame] : m_frames) frame->calculateDepth();
     findCommonAncestors();
     SPDLOG_TRACE("Collection counts: {}, {}, {}", m_mates.size(), m_frames.size(), m_constraints.size());
-    fixFramesTheModelPlaces(kinematically_controlled);
+    fixFramesTheModelPlaces(m_kinematically_controlled);
 }
 
 // ---- Collection ----
@@ -118,45 +183,64 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
     // Depth first in listing order, each system at its first visit only: a subsystem held by two
     // fields is collected once and a cycle of systems ends. The stack keeps deep nesting off the
     // call stack. The system handed in is alive for the whole run and is held without owning it.
-    std::unordered_set<const System*> visited;
-    std::vector<std::shared_ptr<System>> pending{std::shared_ptr<System>(std::shared_ptr<System>(), system)};
+    std::vector<std::shared_ptr<System>>& pending = m_pending;
+    pending.assign(1, std::shared_ptr<System>(std::shared_ptr<System>(), system));
     while (!pending.empty()) {
         std::shared_ptr<System> current = std::move(pending.back());
         pending.pop_back();
-        if (!current || !visited.insert(current.get()).second) continue;
+        // A system has its frame from its first visit on.
+        if (!current || m_frames.find(current.get())) continue;
 
-        // What getValues<Mate>, <System> and <Body> give, from one listing.
-        Kelvo::Core::ObjectList fields;
-        current->extractObjectFieldsTo(fields);
-        std::vector<std::shared_ptr<Physics3D::Interactions::Mate>> mates;
-        std::vector<std::shared_ptr<System>> subsystems;
-        std::vector<std::shared_ptr<Physics3D::Bodies::Body>> bodies;
-        for (const ObjectPtr& field : fields) {
-            if (auto mate = std::dynamic_pointer_cast<Physics3D::Interactions::Mate>(field))
-                mates.push_back(std::move(mate));
-            if (auto subsystem = std::dynamic_pointer_cast<System>(field)) subsystems.push_back(std::move(subsystem));
-            if (auto body = std::dynamic_pointer_cast<Physics3D::Bodies::Body>(field))
-                bodies.push_back(std::move(body));
-        }
+        // What getValues<Mate>, <Body> and <System> give, from one listing.
+        m_fields.clear();
+        current->extractObjectFieldsTo(m_fields);
+        m_field_kinds.clear();
+        for (const ObjectPtr& field : m_fields) m_field_kinds.push_back(field ? kindsOf(*field) : 0);
 
-        for (auto& mate : mates) {
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            if (!(m_field_kinds[i] & kMate)) continue;
+            auto mate = std::static_pointer_cast<Physics3D::Interactions::Mate>(m_fields[i]);
             auto connectors = mate->charges();
             if (!isSnappable(connectors)) continue;
-            m_mates.insert(mate, [&] {
-                auto snap_mate = std::make_shared<SnapMate>(mate);
+            if (SnapMate* snap_mate = m_mates.insert(mate, mate))
                 snap_mate->connectors = {connectors[0], connectors[1]};
-                return snap_mate;
-            });
         }
-        for (auto& body : bodies) {
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            if (!(m_field_kinds[i] & kBody)) continue;
+            auto body = std::static_pointer_cast<Physics3D::Bodies::Body>(m_fields[i]);
             auto transform = placementOf(*body);
-            m_frames.insert(body, [&] { return std::make_shared<SnapFrame>(transform); });
+            m_frames.insert(std::move(body), std::move(transform));
         }
-        m_frames.insert(current, [&] { return std::make_shared<SnapFrame>(current->local_transform()); });
+        m_frames.insert(current, current->local_transform());
 
-        for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) pending.push_back(std::move(*it));
+        for (std::size_t i = m_fields.size(); i-- > 0;)
+            if (m_field_kinds[i] & kSystem) pending.push_back(std::static_pointer_cast<System>(std::move(m_fields[i])));
+        m_fields.clear();
         for (auto& body : current->kinematically_controlled()) kinematically_controlled.push_back(std::move(body));
     }
+}
+
+unsigned Snap::kindsOf(const Object& object) {
+    // One entry per dynamic type met: an object's type_info is unique to its type.
+    const std::type_info& type = typeid(object);
+    const std::size_t known = m_kinds.find(&type);
+    if (known != PositionIndex::npos) return static_cast<unsigned>(known);
+    using namespace Physics3D::Interactions;
+    unsigned kinds = 0;
+    if (dynamic_cast<const Mate*>(&object)) kinds |= kMate;
+    if (dynamic_cast<const System*>(&object)) kinds |= kSystem;
+    if (dynamic_cast<const Physics3D::Bodies::Body*>(&object)) kinds |= kBody;
+    if (dynamic_cast<const Hinge*>(&object)) kinds |= kHinge;
+    if (dynamic_cast<const Prismatic*>(&object)) kinds |= kPrismatic;
+    if (dynamic_cast<const Cylindrical*>(&object)) kinds |= kCylindrical;
+    m_kinds.insert(&type, kinds);
+    return kinds;
+}
+
+ObjectPtr Snap::enclosingBodyOrSystem(const Object& object) {
+    for (ObjectPtr owner = object.getOwner(); owner; owner = owner->getOwner())
+        if (kindsOf(*owner) & (kSystem | kBody)) return owner;
+    return nullptr;
 }
 
 void Snap::linkParents() {
@@ -206,7 +290,7 @@ FramePtr Snap::force(const ConnectorPtr& connector) {
 }
 
 void Snap::addRecord(const FramePtr& frame, SnapConstraintType type) {
-    m_constraints.emplace(frame.get(), std::make_shared<SnapConstraint>(type));
+    m_constraints.insert(frame.get(), static_cast<std::size_t>(type));
 }
 
 void Snap::place(SnapMate& mate, int side, const FramePtr& frame) {
@@ -234,7 +318,9 @@ void Snap::constrain(const FramePtr& frame, const SnapMate& mate, const Connecto
     const AffineTransform X_from_cfrom(connector_from->position(), nullptr);
     const AffineTransform X_to_cto(connector_to->position(), nullptr);
     // The turn that brings the moving main axis onto the fixed one.
-    const auto align = Math::Quat::fromTo(connector_from->main_axis(), connector_to->main_axis());
+    const Plain::Vec3 from_main_axis = valueOf(*connector_from->main_axis());
+    const Plain::Vec3 to_main_axis = valueOf(*connector_to->main_axis());
+    const Plain::Quat align = Plain::fromTo(from_main_axis, to_main_axis);
 
     // The moved frame seen from the moving connector, the fixed connector seen from the common
     // ancestor, and the common ancestor seen from the moved frame's parent.
@@ -245,16 +331,16 @@ void Snap::constrain(const FramePtr& frame, const SnapMate& mate, const Connecto
 
     // The twist about the fixed main axis between the fixed normal and the aligned moving one,
     // each normal taken perpendicular to its own main axis.
-    const auto from_axis = connector_from->main_axis()->normal();
-    const auto from_normal = perpendicularUnit(connector_from->normal(), from_axis);
-    const auto to_axis = connector_to->main_axis()->normal();
-    const auto to_normal = perpendicularUnit(connector_to->normal(), to_axis);
-    const double twist = angleBetweenVectors(to_normal, align->rotate(from_normal), to_axis);
+    const Plain::Vec3 from_axis = Plain::normal(from_main_axis);
+    const Plain::Vec3 from_normal = perpendicularUnit(valueOf(*connector_from->normal()), from_axis);
+    const Plain::Vec3 to_axis = Plain::normal(to_main_axis);
+    const Plain::Vec3 to_normal = perpendicularUnit(valueOf(*connector_to->normal()), to_axis);
+    const double twist = angleBetweenVectors(to_normal, Plain::rotate(align, from_normal), to_axis);
 
     // X_parent_moved = X_parent_common * X_common_cto * X_cto_cfrom * X_cfrom_moved, with the
     // moving connector placed at the fixed one by the axis turn and the mate's own offset.
-    const AffineTransform axis_turn(nullptr, align);
-    const AffineTransform offset = mateOffset(*mate.mate, twist, from_axis);
+    const AffineTransform axis_turn(Plain::Vec3{0, 0, 0}, align);
+    const AffineTransform offset = mateOffset(*mate.mate, kindsOf(*mate.mate), twist, from_axis);
     const AffineTransform X_parent_moved =
         (((X_parent_common * X_common_cto) * axis_turn) * offset.invert()) * X_cfrom_moved;
 
@@ -315,7 +401,11 @@ void Snap::runPassByPass() {
 
 class Snap::IndexedRun {
 public:
-    explicit IndexedRun(Snap& snap) : m_snap(snap) {
+    explicit IndexedRun(Snap& snap)
+        : m_snap(snap), m_tables(*snap.m_indexed), m_mates(m_tables.mates), m_paths(m_tables.paths),
+          m_frames_on_paths(m_tables.frames_on_paths), m_this_pass(m_tables.this_pass),
+          m_next_pass(m_tables.next_pass) {
+        m_tables.clear();
         for (const auto& [mate, snap_mate] : m_snap.m_mates)
             if (snap_mate->common_ancestor) addMate(*snap_mate);
     }
@@ -324,8 +414,7 @@ public:
         for (;;) {
             bool placed = false;
             while (!m_this_pass.empty()) {
-                const std::size_t position = m_this_pass.top();
-                m_this_pass.pop();
+                const std::size_t position = popThisPass();
                 auto side = sideToMove(position);
                 if (!side) continue;  // no longer movable: its only free frame was fixed meanwhile
                 m_sweep = position + 1;
@@ -336,7 +425,7 @@ public:
             }
             m_sweep = 0;
             if (placed) {
-                for (std::size_t position : m_next_pass) m_this_pass.push(position);
+                for (std::size_t position : m_next_pass) pushThisPass(position);
                 m_next_pass.clear();
                 continue;
             }
@@ -350,12 +439,8 @@ public:
     }
 
 private:
-    // A stretch of m_frames_on_paths, lowest frame first, with the number of its free frames;
-    // `lowest` only moves up, past frames that got fixed.
-    struct Path {
-        std::size_t lowest;
-        std::size_t free_count;
-    };
+    using Path = IndexedTables::Path;
+    static constexpr std::size_t kNone = IndexedTables::kNone;
 
     void addMate(SnapMate& mate) {
         const std::size_t position = m_mates.size();
@@ -364,13 +449,22 @@ private:
             Path path{m_frames_on_paths.size(), 0};
             for (FramePtr frame = mate.frames[side];
                  frame && frame->getParent() && frame != mate.common_ancestor; frame = frame->getParent()) {
-                m_paths_through[frame.get()].push_back(static_cast<std::uint32_t>(m_paths.size()));
+                addPathThrough(*frame, m_paths.size());
                 if (m_snap.isFree(*frame)) ++path.free_count;
                 m_frames_on_paths.push_back(frame);
             }
             m_paths.push_back(path);
         }
-        if (sideToMove(position)) m_this_pass.push(position);
+        if (sideToMove(position)) pushThisPass(position);
+    }
+
+    // Each frame's paths form a list, newest first (the order of its paths does not matter):
+    // the first link by frame, each link naming the next.
+    void addPathThrough(const SnapFrame& frame, std::size_t path) {
+        const std::size_t link = m_tables.links.size();
+        auto [first, inserted] = m_tables.first_link.emplace(&frame, link);
+        m_tables.links.emplace_back(path, inserted ? kNone : *first);
+        *first = link;
     }
 
     Path& pathOf(std::size_t position, int side) { return m_paths[2 * position + static_cast<std::size_t>(side)]; }
@@ -390,26 +484,36 @@ private:
         return m_frames_on_paths[path.lowest];
     }
 
+    void pushThisPass(std::size_t position) {
+        m_this_pass.push_back(position);
+        std::push_heap(m_this_pass.begin(), m_this_pass.end(), std::greater<>());
+    }
+    std::size_t popThisPass() {
+        std::pop_heap(m_this_pass.begin(), m_this_pass.end(), std::greater<>());
+        const std::size_t position = m_this_pass.back();
+        m_this_pass.pop_back();
+        return position;
+    }
+
     // A mate that becomes movable waits for the pass that reaches its position.
     void frameFixed(const SnapFrame& frame) {
-        auto through = m_paths_through.find(&frame);
-        if (through == m_paths_through.end()) return;
-        for (std::uint32_t path : through->second) {
+        for (std::size_t link = m_tables.first_link.find(&frame); link != kNone; link = m_tables.links[link].second) {
+            const std::size_t path = m_tables.links[link].first;
             --m_paths[path].free_count;
             const std::size_t position = path / 2;
             if (!sideToMove(position)) continue;
-            if (position >= m_sweep) m_this_pass.push(position);
+            if (position >= m_sweep) pushThisPass(position);
             else m_next_pass.push_back(position);
         }
     }
 
     Snap& m_snap;
-    std::vector<SnapMate*> m_mates;  // the mates that can place frames, in visiting order
-    std::vector<Path> m_paths;       // two per mate: 2 * position + side
-    std::vector<FramePtr> m_frames_on_paths;
-    std::unordered_map<const SnapFrame*, std::vector<std::uint32_t>> m_paths_through;
-    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> m_this_pass;
-    std::vector<std::size_t> m_next_pass;
+    IndexedTables& m_tables;
+    std::vector<SnapMate*>& m_mates;
+    std::vector<Path>& m_paths;
+    std::vector<FramePtr>& m_frames_on_paths;
+    std::vector<std::size_t>& m_this_pass;
+    std::vector<std::size_t>& m_next_pass;
     std::size_t m_sweep = 0;         // the position the current pass has reached
     std::size_t m_force_cursor = 0;  // mates before it have no free frames left
 };

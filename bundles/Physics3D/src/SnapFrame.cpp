@@ -5,7 +5,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <vector>
 
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
@@ -29,26 +28,21 @@ SnapFrame::SnapFrame(std::shared_ptr<Physics3D::Transform> transform)
       m_is_default(!m_transform || (isOrigin(m_transform->position()) && isIdentity(m_transform->rotation()))) {}
 
 void SnapFrame::calculateDepth() {
-    // Climb to the top or to the nearest ancestor that knows its depth, then count back down,
-    // so that a whole model costs one step per frame.
-    std::vector<SnapFrame*> unknown;
+    // Climb to the top or to the nearest ancestor that knows its depth, then climb again giving
+    // each frame on the way its depth, so that a whole model costs one step per frame.
+    std::int32_t unknown = 0;
     SnapFrame* frame = this;
-    for (; frame && !frame->m_depth_known; frame = frame->m_parent.get()) unknown.push_back(frame);
-    std::int32_t depth = frame ? frame->m_depth + 1 : 0;
-    for (auto it = unknown.rbegin(); it != unknown.rend(); ++it, ++depth) {
-        (*it)->m_depth = depth;
-        (*it)->m_depth_known = true;
+    for (; frame && !frame->m_depth_known; frame = frame->m_parent.get()) ++unknown;
+    std::int32_t depth = (frame ? frame->m_depth + 1 : 0) + unknown - 1;
+    for (SnapFrame* f = this; f != frame; f = f->m_parent.get(), --depth) {
+        f->m_depth = depth;
+        f->m_depth_known = true;
     }
 }
 
 AffineTransform SnapFrame::placement() const {
     if (!m_transform) return AffineTransform();
     return AffineTransform(m_transform->position(), m_transform->rotation());
-}
-
-AffineTransform SnapFrame::inversePlacement() const {
-    if (!m_transform) return AffineTransform::inverse(nullptr, nullptr);
-    return AffineTransform::inverse(m_transform->position(), m_transform->rotation());
 }
 
 AffineTransform SnapFrame::reduceTo(const std::shared_ptr<SnapFrame>& not_including) const {
@@ -63,20 +57,20 @@ AffineTransform SnapFrame::reduceTo(const std::shared_ptr<SnapFrame>& not_includ
 AffineTransform SnapFrame::reduceInverseTo(const std::shared_ptr<SnapFrame>& not_including) const {
     if (this == not_including.get()) return AffineTransform();
     // X_this_ancestor = X_this_P1 * X_P1_P2 * ... * X_Pk_ancestor, built from this frame outwards.
-    AffineTransform X_this_ancestor = inversePlacement();
+    AffineTransform X_this_ancestor = placement().invert();
     for (const SnapFrame* frame = m_parent.get(); frame && frame != not_including.get(); frame = frame->m_parent.get())
-        X_this_ancestor = X_this_ancestor * frame->inversePlacement();
+        X_this_ancestor = X_this_ancestor * frame->placement().invert();
     return X_this_ancestor;
 }
 
-void SnapFrame::updateTransform(AffineTransform transform) {
+void SnapFrame::updateTransform(const AffineTransform& transform) {
     if (!m_transform) return;  // a frame without transform is fixed and never placed
-    m_transform->setDynamic("position", Kelvo::Core::Any(transform.getPosition()));
-    m_transform->setDynamic("rotation", Kelvo::Core::Any(transform.getRotation()));
-    const Math::Vec3& p = *transform.getPosition();
-    const Math::Quat& r = *transform.getRotation();
-    SPDLOG_TRACE("Updating transform of {}: {} {} {} {} {} {} {}", FrameName{this}, p.x(), p.y(), p.z(), r.x(), r.y(),
-                 r.z(), r.w());
+    const Math::Plain::Vec3& p = transform.position();
+    const Math::Plain::Quat& r = transform.rotation();
+    m_transform->setDynamic("position", Kelvo::Core::Any(Math::Vec3::fromXYZ(p.x, p.y, p.z)));
+    m_transform->setDynamic("rotation", Kelvo::Core::Any(Math::Quat::fromXYZW(r.x, r.y, r.z, r.w)));
+    SPDLOG_TRACE("Updating transform of {}: {} {} {} {} {} {} {}", FrameName{this}, p.x, p.y, p.z, r.x, r.y, r.z,
+                 r.w);
 }
 
 std::shared_ptr<SnapFrame> findCommonAncestor(const std::shared_ptr<SnapFrame>& a,

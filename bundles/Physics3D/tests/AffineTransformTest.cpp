@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "Math/Matrix4x4.h"
 #include "Math/Operators.h"
@@ -24,15 +25,14 @@ using namespace Kelvo::Testing;
 
 std::shared_ptr<Math::Quat> quarterTurnZ() { return quat(0, 0, kHalfSqrt2, kHalfSqrt2); }
 
-TEST(AffineTransform, EmptyPartsStandForTheIdentityAndGivenObjectsAreKept) {
+TEST(AffineTransform, EmptyPartsStandForTheIdentityAndGivenValuesAreKept) {
     expectPose(AffineTransform(), {0, 0, 0}, {0, 0, 0, 1}, 0);
     expectPose(AffineTransform(nullptr, nullptr), {0, 0, 0}, {0, 0, 0, 1}, 0);
-    auto p = vec(1, 2, 3);
-    AffineTransform t(p, nullptr);
-    EXPECT_EQ(t.getPosition(), p);
-    AffineTransform copy = t;
-    EXPECT_EQ(copy.getPosition(), p);
-    EXPECT_EQ(copy.getRotation(), t.getRotation());
+    expectPose(AffineTransform(vec(1, 2, 3), nullptr), {1, 2, 3}, {0, 0, 0, 1}, 0);
+    // The rotation is kept as given, not made unit.
+    const AffineTransform t(vec(1, 2, 3), quat(0, 0, 0, 2));
+    expectPose(t, {1, 2, 3}, {0, 0, 0, 2}, 0);
+    expectSame(AffineTransform(t.position(), t.rotation()), t);
 }
 
 TEST(AffineTransform, TheRightOperandAppliesFirst) {
@@ -58,10 +58,8 @@ TEST(AffineTransform, Inverses) {
     AffineTransform a(vec(1, 0, 0), quarterTurnZ());
     expectPose(a.invert(), {0, 1, 0}, {0, 0, -kHalfSqrt2, kHalfSqrt2}, kTolerance);
     expectPose(a * a.invert(), {0, 0, 0}, {0, 0, 0, 1}, kTolerance);
-    expectPose(AffineTransform::inverse(a.getPosition(), a.getRotation()), {0, 1, 0}, {0, 0, -kHalfSqrt2, kHalfSqrt2},
-               kTolerance);
-    expectPose(AffineTransform::inverse(nullptr, nullptr), {0, 0, 0}, {0, 0, 0, 1}, 0);
-    expectPose(AffineTransform::inverse(vec(1, -2, 3), nullptr), {-1, 2, -3}, {0, 0, 0, 1}, 0);
+    expectPose(AffineTransform().invert(), {0, 0, 0}, {0, 0, 0, 1}, 0);
+    expectPose(AffineTransform(vec(1, -2, 3), nullptr).invert(), {-1, 2, -3}, {0, 0, 0, 1}, 0);
 }
 
 // The results are those of Math::Matrix4x4 objects, to the bit.
@@ -70,22 +68,21 @@ TEST(AffineTransform, ComposesAndInvertsAsTheMatrixObjectsDo) {
     auto expectMatrixResult = [&](const AffineTransform& t, const std::shared_ptr<Math::Matrix4x4>& m) {
         auto p = m->getTranslate();
         auto q = m->getRotate();
-        EXPECT_TRUE(sameBits(t.getPosition()->x(), p->x()) && sameBits(t.getPosition()->y(), p->y()) &&
-                    sameBits(t.getPosition()->z(), p->z()));
-        EXPECT_TRUE(sameBits(t.getRotation()->x(), q->x()) && sameBits(t.getRotation()->y(), q->y()) &&
-                    sameBits(t.getRotation()->z(), q->z()) && sameBits(t.getRotation()->w(), q->w()));
+        EXPECT_TRUE(sameBits(t.position().x, p->x()) && sameBits(t.position().y, p->y()) &&
+                    sameBits(t.position().z, p->z()));
+        EXPECT_TRUE(sameBits(t.rotation().x, q->x()) && sameBits(t.rotation().y, q->y()) &&
+                    sameBits(t.rotation().z, q->z()) && sameBits(t.rotation().w, q->w()));
     };
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> value(-2, 2);
-    auto random = [&] {
+    auto randomMatrix = [&] {
         auto p = vec(value(rng), value(rng), value(rng));
         auto q = quat(value(rng), value(rng), value(rng), value(rng));  // not unit
-        return AffineTransform(p, q);
+        return std::pair(AffineTransform(p, q), Math::Matrix4x4::fromVec3Quat(p, q));
     };
     for (int i = 0; i < 200; ++i) {
-        const AffineTransform a = random(), b = random();
-        auto Ma = Math::Matrix4x4::fromVec3Quat(a.getPosition(), a.getRotation());
-        auto Mb = Math::Matrix4x4::fromVec3Quat(b.getPosition(), b.getRotation());
+        const auto [a, Ma] = randomMatrix();
+        const auto [b, Mb] = randomMatrix();
         expectMatrixResult(a * b, Mb * Ma);
         expectMatrixResult(a.invert(), Ma->inverse());
     }
@@ -106,8 +103,8 @@ TEST(AngleBetweenVectors, IsSignedByTheSenseOfTheThirdVector) {
         {{1, 0, 0}, {1e-17, 0, 0}, {0, 0, 1}, 0},        // so does one shorter than epsilon
     };
     for (const Case& c : cases) {
-        const double angle = angleBetweenVectors(vec(c.from[0], c.from[1], c.from[2]), vec(c.to[0], c.to[1], c.to[2]),
-                                                 vec(c.about[0], c.about[1], c.about[2]));
+        const double angle = angleBetweenVectors({c.from[0], c.from[1], c.from[2]}, {c.to[0], c.to[1], c.to[2]},
+                                                 {c.about[0], c.about[1], c.about[2]});
         EXPECT_NEAR(angle, c.expected, kTolerance) << c.from[0] << ' ' << c.to[0] << ' ' << c.about[2];
     }
 }

@@ -91,8 +91,7 @@ TEST(SnapFrame, ReduceToComposesOutwardsFromTheFrame) {
     auto f = frame(position, nullptr, parent);
 
     AffineTransform own = f->reduceTo(parent);
-    EXPECT_EQ(own.getPosition(), position);  // the frame's own objects
-    expectPose(own, {1, 0, 0}, {0, 0, 0, 1}, 0);
+    expectPose(own, {1, 0, 0}, {0, 0, 0, 1}, 0);  // the frame's own values, exactly
     expectPose(f->reduceTo(f), {0, 0, 0}, {0, 0, 0, 1}, 0);
 
     // X_grandparent_f: turned by the parent, the frame's point lands on +y.
@@ -112,20 +111,24 @@ TEST(SnapFrame, ReductionsOverThreeLevelsMatchTheChainOfPlacements) {
     // The origin of f: at (1, 0, 0) in p1, turned to (0, 1, 0) and moved to (0, 3, 0) in p2,
     // kept by the turn about +y and lifted to (0, 3, 3).
     const AffineTransform X_top_f = f->reduceTo(top);
-    expectPosition(*X_top_f.getPosition(), {0, 3, 3}, 1e-15);
+    expectPosition(X_top_f.position(), {0, 3, 3}, 1e-15);
     expectSame(X_top_f, placement(p2) * (placement(p1) * placement(f)));
     expectSame(X_top_f * f->reduceInverseTo(top), AffineTransform(), 1e-14);
     // Not an ancestor: every ancestor counts, the top included.
     expectSame(f->reduceTo(frame(nullptr, nullptr)), placement(top) * X_top_f);
 }
 
-TEST(SnapFrame, UpdateTransformWritesTheGivenObjectsAndTracesThem) {
+TEST(SnapFrame, UpdateTransformWritesNewObjectsAndTracesThem) {
     auto f = frame(nullptr, nullptr);
+    auto before = f->getTransform()->getDynamic("position");
     AffineTransform solved(vec(1, 2, 3), quat(0, 0, 0, 1));
     MessageCapture capture;
     f->updateTransform(solved);
-    EXPECT_EQ(f->getTransform()->getDynamic("position"), Any(solved.getPosition()));
-    EXPECT_EQ(f->getTransform()->getDynamic("rotation"), Any(solved.getRotation()));
+    auto position = f->getTransform()->position();
+    auto rotation = f->getTransform()->rotation();
+    ASSERT_TRUE(position && rotation);
+    EXPECT_NE(Any(position), before);
+    expectPose(AffineTransform(position, rotation), {1, 2, 3}, {0, 0, 0, 1}, 0);
     EXPECT_TRUE(f->isDefault());  // the flag keeps what the model gave
     // A transform made outside the evaluator has no owner to name.
     EXPECT_THAT(capture.lines(), ElementsAre("Updating transform of <none>: 1 2 3 0 0 0 1"));

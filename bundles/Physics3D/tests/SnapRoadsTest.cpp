@@ -124,6 +124,40 @@ TEST(SnapRoads, TheIndexedRoadPlacesWhatThePassByPassRoadPlaces) {
     }
 }
 
+// A snapper keeps its tables' storage from run to run, and the frames and mate states that
+// nobody else holds: used again on models of every family, on both roads, it places what a
+// fresh one places, and a frame that a caller still holds is left to the caller.
+TEST(SnapRoads, ASnapperUsedAgainPlacesWhatAFreshOnePlaces) {
+    std::mt19937_64 rng(kSeed + 1);
+    SnapModelFactory factory;
+    Snap reused;
+    for (const Family& family : families()) {
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(family.name + " #" + std::to_string(i));
+            const SnapLayout layout = family.make(rng);
+            for (Snap::Road road : {Snap::Road::Indexed, Snap::Road::PassByPass}) {
+                SnapModel fresh = factory.build(layout);
+                SnapModel again = factory.build(layout);
+                Snap().snap(fresh.root.get(), road);
+                reused.snap(again.root.get(), road);
+                const auto freshTransforms = fresh.transforms(), againTransforms = again.transforms();
+                for (std::size_t t = 0; t < freshTransforms.size(); ++t)
+                    ASSERT_TRUE(sameTransform(freshTransforms[t], againTransforms[t])) << "transform " << t;
+            }
+        }
+    }
+
+    SnapModel model = factory.build(chainLayout(3, MateOrder::Forward, rng));
+    reused.prepare(model.root.get());
+    const std::shared_ptr<SnapFrame> held = reused.frameOf(model.bodies[1].get());
+    ASSERT_TRUE(held);
+    const auto transform = held->getTransform();
+    reused.snap(model.root.get());
+    SnapModel other = factory.build(chainLayout(3, MateOrder::Forward, rng));
+    reused.snap(other.root.get());
+    EXPECT_EQ(held->getTransform(), transform);
+}
+
 // ---- Geometry, computed here without the snapper's own composition ----
 
 struct World {

@@ -3,9 +3,10 @@
 //
 // The shared-pointer API (Vec3.cpp, Quat.cpp, Matrix3x3.cpp, Matrix4x4.cpp, Operators.cpp) reads
 // its operands into these values, calls a kernel and builds its one result object from the
-// outcome, so every result is computed here and only here. Each formula is written in the order
-// its results are specified in: every product and sum rounds by itself (the build never fuses
-// multiply-adds) and longer sums run left to right, so reordering a term changes result bits.
+// outcome, so every result is computed here and only here. The results are bit-exact, the same
+// on every build and machine, so the order of each formula's operations is part of its result:
+// every product and sum rounds by itself (the build never fuses multiply-adds) and longer sums
+// run left to right. Keep each formula's terms where they stand; reordering one changes bits.
 //
 // Conventions: a 4x4 matrix is a transform of row vectors, p -> p·M, with the rotation block in
 // rows and columns 0..2 and the translation in the bottom row; a quaternion product lhs·rhs is
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 namespace Math::Plain {
 
@@ -41,7 +43,14 @@ struct Mat4 {
 
 // ---- Vectors ----
 
-inline double dot(const Vec3& a, const Vec3& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+// Two of the SIMD registers' doubles: sums and products of pairs round element by element, as
+// the same operations on single doubles do, so a formula may compute two terms at a time.
+typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+
+inline double dot(const Vec3& a, const Vec3& b) {
+    const Pair xy = Pair{a.x, a.y} * Pair{b.x, b.y};
+    return (xy[0] + xy[1]) + a.z * b.z;
+}
 
 inline double length(const Vec3& v) { return std::sqrt((v.x * v.x + v.y * v.y) + v.z * v.z); }
 
@@ -100,10 +109,13 @@ inline Quat scale(const Quat& q, double s) { return {q.x * s, q.y * s, q.z * s, 
 // Divides each component (no reciprocal).
 inline Quat divide(const Quat& q, double s) { return {q.x / s, q.y / s, q.z / s, q.w / s}; }
 
-// The conjugate divided by the squared norm; the zero quaternion gives four NaN.
+// The conjugate divided by the squared norm; the zero quaternion gives four NaN. The divisions
+// run two at a time (each still rounds by itself, so the bits are those of four divisions).
 inline Quat inverse(const Quat& q) {
-    double normsq = ((q.x * q.x + q.y * q.y) + q.z * q.z) + q.w * q.w;
-    return divide(conj(q), normsq);
+    const double normsq = ((q.x * q.x + q.y * q.y) + q.z * q.z) + q.w * q.w;
+    const Pair xy = Pair{-q.x, -q.y} / Pair{normsq, normsq};
+    const Pair zw = Pair{-q.z, q.w} / Pair{normsq, normsq};
+    return {xy[0], xy[1], zw[0], zw[1]};
 }
 
 inline Quat add(const Quat& a, const Quat& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
@@ -120,14 +132,54 @@ inline bool normalize(Quat& q) {
     return true;
 }
 
+// Absolute threshold on lengths: an axis shorter than this is no axis.
+constexpr double DoubleEpsilon = 0x1p-52;
+
+// The turn by `angle` radians about `axis`, which need not be unit; an axis shorter than
+// DoubleEpsilon gives the identity (a NaN length goes on).
+inline Quat angleAxis(double angle, const Vec3& axis) {
+    double len = length(axis);
+    if (len < DoubleEpsilon) return {0, 0, 0, 1};
+    double inversenorm = 1 / len;
+    double coshalfangle = std::cos(0.5 * angle);
+    double sinhalfangle = std::sin(0.5 * angle);
+    return {(axis.x * sinhalfangle) * inversenorm, (axis.y * sinhalfangle) * inversenorm,
+            (axis.z * sinhalfangle) * inversenorm, coshalfangle};
+}
+
+// The shortest turn that brings direction `from` onto direction `to`.
+inline Quat fromTo(const Vec3& from, const Vec3& to) {
+    double length1 = length(from);
+    double length2 = length(to);
+    Vec3 axis1 = cross(from, to);
+    double axisLength = length(axis1);
+    double dotProduct = dot(from, to);
+
+    // (Anti)parallel, by an absolute threshold: no turn, or a half turn about any perpendicular.
+    if (axisLength < DoubleEpsilon) {
+        if (dotProduct > 0) return {0, 0, 0, 1};
+        Vec3 axis2 = orthogonalUnitVector(from);
+        return {axis2.x, axis2.y, axis2.z, 0};
+    }
+
+    // fmax ignores a NaN, so a NaN cosine becomes -1.
+    double cosAngle = dotProduct / (length1 * length2);
+    double angle = std::acos(std::fmin(1.0, std::fmax(-1.0, cosAngle)));
+    return angleAxis(angle, axis1);
+}
+
 // ---- Matrices ----
 
-// Sums and differences work element by element.
+// Sums and differences work element by element, written out by the index pack: the compiler
+// keeps a loop through a stack buffer otherwise.
+template <typename Matrix, typename Operation, std::size_t... Index>
+Matrix elementwise(const Matrix& a, const Matrix& b, Operation operation, std::index_sequence<Index...>) {
+    return {{operation(a.e[Index], b.e[Index])...}};
+}
+
 template <typename Matrix, typename Operation>
 Matrix elementwise(const Matrix& a, const Matrix& b, Operation operation) {
-    Matrix m;
-    for (std::size_t i = 0; i < std::size(m.e); ++i) m.e[i] = operation(a.e[i], b.e[i]);
-    return m;
+    return elementwise(a, b, operation, std::make_index_sequence<std::size(Matrix{}.e)>());
 }
 
 // ---- 3x3 matrices (a column vector on the right) ----
@@ -136,10 +188,17 @@ inline Mat3 add(const Mat3& a, const Mat3& b) { return elementwise(a, b, std::pl
 
 inline Mat3 subtract(const Mat3& a, const Mat3& b) { return elementwise(a, b, std::minus<>()); }
 
+// Each element is (l(i,0)·r(0,j) + l(i,1)·r(1,j)) + l(i,2)·r(2,j); columns 0 and 1 of a row are
+// computed together.
 inline Mat3 product(const Mat3& l, const Mat3& r) {
+    const Pair r0 = {r(0, 0), r(0, 1)}, r1 = {r(1, 0), r(1, 1)}, r2 = {r(2, 0), r(2, 1)};
     Mat3 m;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m.e[3 * i + j] = (l(i, 0) * r(0, j) + l(i, 1) * r(1, j)) + l(i, 2) * r(2, j);
+    for (int i = 0; i < 3; ++i) {
+        const Pair sum = (l(i, 0) * r0 + l(i, 1) * r1) + l(i, 2) * r2;
+        m.e[3 * i] = sum[0];
+        m.e[3 * i + 1] = sum[1];
+        m.e[3 * i + 2] = (l(i, 0) * r(0, 2) + l(i, 1) * r(1, 2)) + l(i, 2) * r(2, 2);
+    }
     return m;
 }
 
@@ -155,20 +214,30 @@ inline Mat4 add(const Mat4& a, const Mat4& b) { return elementwise(a, b, std::pl
 
 inline Mat4 subtract(const Mat4& a, const Mat4& b) { return elementwise(a, b, std::minus<>()); }
 
-// l·r: as transforms of row vectors, l applies first.
+// l·r: as transforms of row vectors, l applies first. Each element is
+// ((l(i,0)·r(0,j) + l(i,1)·r(1,j)) + l(i,2)·r(2,j)) + l(i,3)·r(3,j); two neighbouring elements of
+// a row are computed at a time, each rounding as it would alone.
 inline Mat4 product(const Mat4& l, const Mat4& r) {
+    auto pairAt = [&r](int row, int column) { return Pair{r(row, column), r(row, column + 1)}; };
     Mat4 m;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            m.e[4 * i + j] = ((l(i, 0) * r(0, j) + l(i, 1) * r(1, j)) + l(i, 2) * r(2, j)) + l(i, 3) * r(3, j);
+    for (int j = 0; j < 4; j += 2) {
+        const Pair r0 = pairAt(0, j), r1 = pairAt(1, j), r2 = pairAt(2, j), r3 = pairAt(3, j);
+        for (int i = 0; i < 4; ++i) {
+            const Pair sum = ((l(i, 0) * r0 + l(i, 1) * r1) + l(i, 2) * r2) + l(i, 3) * r3;
+            m.e[4 * i + j] = sum[0];
+            m.e[4 * i + j + 1] = sum[1];
+        }
+    }
     return m;
 }
 
+// Written out: the compiler keeps a loop through a stack buffer otherwise.
 inline Mat4 transpose(const Mat4& a) {
-    Mat4 m;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) m.e[4 * i + j] = a(j, i);
-    return m;
+    const double* e = a.e;
+    return {{e[0], e[4], e[8], e[12],
+             e[1], e[5], e[9], e[13],
+             e[2], e[6], e[10], e[14],
+             e[3], e[7], e[11], e[15]}};
 }
 
 // −(t·Rᵀ): the translation of the inverse rigid transform.
@@ -182,13 +251,12 @@ inline Vec3 invTranslate(const Mat4& m) {
 // The inverse of a rigid transform only: the transpose with column 3 cleared and the inverse
 // translation in the bottom row; scale, shear and perspective are not inverted.
 inline Mat4 rigidInverse(const Mat4& m) {
-    Vec3 t = invTranslate(m);
-    Mat4 inverse = transpose(m);
-    inverse.e[3] = inverse.e[7] = inverse.e[11] = 0;
-    inverse.e[12] = t.x;
-    inverse.e[13] = t.y;
-    inverse.e[14] = t.z;
-    return inverse;
+    const Vec3 t = invTranslate(m);
+    const double* e = m.e;
+    return {{e[0], e[4], e[8], 0,
+             e[1], e[5], e[9], 0,
+             e[2], e[6], e[10], 0,
+             t.x, t.y, t.z, e[15]}};
 }
 
 // M·(v, 1) with the homogeneous division; the constant 1 stands where e33 would.

@@ -10,8 +10,8 @@
 // still sees free frames has its lowest one fixed ("forced"), and the search goes on.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,11 +34,17 @@ public:
         Indexed,     // looks again only at the mates that a newly fixed frame can unblock
     };
 
-    Snap() = default;
+    Snap();
+    ~Snap();
+    Snap(Snap&&) noexcept;
+    Snap& operator=(Snap&&) noexcept;
 
     // One run over the target and everything collected beneath it. Writes the placements into
-    // the model's transforms and keeps nothing afterwards. Nothing is reported or raised: what
-    // cannot be resolved stays where the model put it.
+    // the model's transforms and keeps nothing of the model afterwards; the storage of its tables
+    // stays for the next run, which then allocates only the transform objects it writes (and
+    // what the model's own accessors allocate). Frames still held by a caller after the run lose
+    // their parent links. Nothing is reported or raised: what cannot be resolved stays where the
+    // model put it.
     void snap(Physics3D::System* target, Road road = Road::Automatic);
 
     // The steps of a run before its main loop: collection, parent links, depths, common
@@ -63,13 +69,51 @@ public:
     void constrain(const FramePtr& frame, const SnapMate& mate, const ConnectorPtr& connector_from,
                    const ConnectorPtr& connector_to);
 
+    // What an object is, as a set of these bits, worked out once per dynamic type.
+    enum Kind : unsigned { kMate = 1, kSystem = 2, kBody = 4, kHinge = 8, kPrismatic = 16, kCylindrical = 32 };
+    unsigned kindsOf(const Kelvo::Core::Object& object);
+
     FramePtr frameOf(const Kelvo::Core::Object* body_or_system) const { return m_frames.find(body_or_system); }
     std::shared_ptr<SnapMate> mateOf(const Physics3D::Interactions::Mate* mate) const { return m_mates.find(mate); }
-    bool isFree(const SnapFrame& frame) const { return m_constraints.count(&frame) == 0; }
+    bool isFree(const SnapFrame& frame) const { return m_constraints.find(&frame) == PositionIndex::npos; }
 
 private:
     class IndexedRun;
+    struct IndexedTables;
 
+public:
+    // Values by object identity in one flat table (open addressing) that keeps its storage when
+    // cleared, so that a snapper run again allocates nothing once its tables are large enough.
+    class PositionIndex {
+    public:
+        static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+        // The value stored under the key, or npos.
+        std::size_t find(const void* key) const {
+            if (m_slots.empty()) return npos;
+            for (std::size_t slot = slotOf(key);; slot = (slot + 1) & (m_slots.size() - 1)) {
+                if (m_slots[slot].first == key) return m_slots[slot].second;
+                if (!m_slots[slot].first) return npos;
+            }
+        }
+        // Stores the value unless the key is present; false when it was.
+        bool insert(const void* key, std::size_t value) { return emplace(key, value).second; }
+        // The value stored under the key, stored first when the key was absent (then true). The
+        // pointer is good until the next insertion.
+        std::pair<std::size_t*, bool> emplace(const void* key, std::size_t value);
+        std::size_t size() const { return m_size; }
+        void clear();
+
+    private:
+        // Fibonacci hashing of the address; the low bits are alignment.
+        std::size_t slotOf(const void* key) const {
+            const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 4);
+            return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull) & (m_slots.size() - 1);
+        }
+        std::vector<std::pair<const void*, std::size_t>> m_slots;  // empty slots hold no key
+        std::size_t m_size = 0;
+    };
+
+private:
     // Entries keyed by object identity, visited in the order they were first inserted, so that a
     // model always snaps the same way.
     template <typename Key, typename Value>
@@ -77,30 +121,53 @@ private:
     public:
         using Entry = std::pair<std::shared_ptr<Key>, std::shared_ptr<Value>>;
 
-        // Adds the entry unless the key is already present (the first entry keeps its place).
-        template <typename MakeValue>
-        void insert(std::shared_ptr<Key> key, MakeValue make_value) {
-            if (!m_positions.emplace(key.get(), m_entries.size()).second) return;
-            m_entries.emplace_back(std::move(key), make_value());
+        // Adds the entry, with a value made from `argument`, unless the key is already present
+        // (the first entry keeps its place); returns the new value or null. Values of earlier
+        // runs that nobody else holds are made again in place.
+        template <typename Argument>
+        Value* insert(std::shared_ptr<Key> key, Argument&& argument) {
+            if (!m_positions.insert(key.get(), m_entries.size())) return nullptr;
+            std::shared_ptr<Value> value;
+            if (!m_spare.empty()) {
+                value = std::move(m_spare.back());
+                m_spare.pop_back();
+                *value = Value(std::forward<Argument>(argument));
+            } else {
+                value = std::make_shared<Value>(std::forward<Argument>(argument));
+            }
+            m_entries.emplace_back(std::move(key), std::move(value));
+            return m_entries.back().second.get();
         }
         // The value stored under the key, or empty.
         std::shared_ptr<Value> find(const Key* key) const {
-            auto found = m_positions.find(key);
-            return found == m_positions.end() ? nullptr : m_entries[found->second].second;
+            const std::size_t found = m_positions.find(key);
+            return found == PositionIndex::npos ? nullptr : m_entries[found].second;
         }
         std::size_t size() const { return m_entries.size(); }
         typename std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
         typename std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
-        void clear() {
+        // Drops every entry; `release` first lets go of what each value holds.
+        template <typename Release>
+        void clear(Release release) {
+            for (auto& entry : m_entries) release(*entry.second);
+            for (auto& [key, value] : m_entries) {
+                if (value.use_count() != 1) continue;  // someone else holds it: theirs now
+                *value = Value(nullptr);
+                m_spare.push_back(std::move(value));
+            }
             m_entries.clear();
             m_positions.clear();
         }
 
     private:
         std::vector<Entry> m_entries;
-        std::unordered_map<const Key*, std::size_t> m_positions;
+        PositionIndex m_positions;
+        std::vector<std::shared_ptr<Value>> m_spare;  // values nobody holds, ready to be made again
     };
 
+
+    // The nearest body or system on the owner chain, collected or not.
+    Kelvo::Core::ObjectPtr enclosingBodyOrSystem(const Kelvo::Core::Object& object);
     void linkParents();
     void findCommonAncestors();
     void fixFramesTheModelPlaces(
@@ -117,5 +184,14 @@ private:
     IdentityTable<Physics3D::Interactions::Mate, SnapMate> m_mates;
     IdentityTable<Kelvo::Core::Object, SnapFrame> m_frames;
     // The fixed frames, at most one record each; a frame without record is free.
-    std::unordered_map<const SnapFrame*, std::shared_ptr<SnapConstraint>> m_constraints;
+    PositionIndex m_constraints;  // SnapConstraintType by frame
+    // Kept from run to run, like the storage of the tables: the collection's stack and list of
+    // kinematically controlled bodies, and the indexed road's tables.
+    std::vector<std::shared_ptr<Physics3D::System>> m_pending;
+    std::vector<std::shared_ptr<Physics3D::Bodies::RigidBody>> m_kinematically_controlled;
+    std::unique_ptr<IndexedTables> m_indexed;
+    // Kept from run to run: the kinds of the types met, and the buffer of a system's listing.
+    PositionIndex m_kinds;  // kinds by type_info
+    Kelvo::Core::ObjectList m_fields;
+    std::vector<unsigned> m_field_kinds;
 };

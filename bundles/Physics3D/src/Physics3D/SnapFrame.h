@@ -1,7 +1,8 @@
 #pragma once
 // What mate snapping works on during one run: a frame per collected body or system, the state
 // of each usable mate and the records of fixed frames. All of them are held by shared pointers
-// and released with the run; a frame writes into the model only through updateTransform.
+// and let go of the model with the run (a snapper keeps the blank ones for its next run); a frame
+// writes into the model only through updateTransform.
 
 #include <array>
 #include <cstdint>
@@ -42,14 +43,13 @@ public:
     // X_this_ancestor: the inverse of reduceTo(not_including).
     AffineTransform reduceInverseTo(const std::shared_ptr<SnapFrame>& not_including) const;
 
-    // Writes a solved placement into the model transform ("position", then "rotation"). The
-    // frame's own flags stay as they are.
-    void updateTransform(AffineTransform transform);
+    // Writes a solved placement into the model transform as new objects ("position", then
+    // "rotation"). The frame's own flags stay as they are.
+    void updateTransform(const AffineTransform& transform);
 
 private:
     // This frame's own placement in its parent, read afresh from the model.
     AffineTransform placement() const;
-    AffineTransform inversePlacement() const;
 
     std::shared_ptr<SnapFrame> m_parent;
     std::shared_ptr<Physics3D::Transform> m_transform;

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -22,7 +23,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            const std::string& args = run.run_name.args;
+            const std::string name = run.run_name.function_name + (args.empty() ? "" : "/" + args);
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median) m_medians.insert(name);
             if (median || (run.run_type == Run::RT_Iteration && !m_medians.count(name)))
@@ -33,6 +35,14 @@ public:
 protected:
     // CPU time per iteration by benchmark name and arguments ("Indexed/chain/1000").
     const std::map<std::string, double>& cpuTimes() const { return m_cpuTime; }
+
+    // Prints "<label>: <time of name / time of anchor> (goal: at most <goal>)"; nothing when
+    // either benchmark did not run.
+    void printRatio(const char* label, const std::string& name, const std::string& anchor, double goal) const {
+        auto measured = m_cpuTime.find(name), anchored = m_cpuTime.find(anchor);
+        if (measured == m_cpuTime.end() || anchored == m_cpuTime.end()) return;
+        std::printf("%s: %.2f (goal: at most %.2f)\n", label, measured->second / anchored->second, goal);
+    }
 
 private:
     std::map<std::string, double> m_cpuTime;

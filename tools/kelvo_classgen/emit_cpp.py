@@ -73,7 +73,8 @@ class BundleWriter:
         short = names.short_name(cls.qualified)
         lines += ["", f"namespace {names.namespace(cls.qualified)} {{", "",
                   f"class {short} : public {cls.base} {{", "public:",
-                  f"    {short}();", f"    ~{short}() override;", ""]
+                  f"    {short}() : {short}(&staticTypeList()) {{}}",
+                  f"    ~{short}() override = default;", ""]
 
         for field in cls.fields:
             if field.narrowed:
@@ -102,9 +103,12 @@ class BundleWriter:
             "",
             "    static const std::vector<std::string>& staticTypeList();",
         ]
+        lines += ["", "protected:",
+                  "    // Derived classes hand their own type list down to the root.",
+                  f"    explicit {short}(const std::vector<std::string>* typeList) : {cls.base}(typeList) {{}}"]
         declared = [f for f in cls.fields if not f.narrowed]
         if declared:
-            lines += ["", "protected:"]
+            lines.append("")
             for field in declared:
                 lines.append(f"    {cpp_type(field.kind)} {names.member(field.name)}{default_initialiser(field.kind)};")
         lines += ["};", "", f"}}  // namespace {names.namespace(cls.qualified)}", ""]
@@ -162,8 +166,6 @@ class BundleWriter:
         chain = self.index.chain_fields(cls)
 
         out = [f"// ---- {cls.qualified} ----", "", f"namespace {namespace} {{", "",
-               f"{short}::{short}() {{ m_type_list = &staticTypeList(); }}", "",
-               f"{short}::~{short}() = default;", "",
                f"const std::vector<std::string>& {short}::staticTypeList() {{",
                f"    static const std::vector<std::string> list = extendTypeList({base}::staticTypeList(), "
                f"{quote(cls.qualified)});",

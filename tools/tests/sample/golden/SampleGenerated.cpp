@@ -28,10 +28,6 @@ Kelvo::Core::MethodTable Sample__Tree__Seed__methodMap;
 
 namespace Sample {
 
-Point::Point() { m_type_list = &staticTypeList(); }
-
-Point::~Point() = default;
-
 const std::vector<std::string>& Point::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Kelvo::Core::Object::staticTypeList(), "Sample::Point");
     return list;
@@ -116,10 +112,6 @@ Any Sample_Point_wrapper_spread(std::vector<Any> args) {
 
 namespace Sample {
 
-Node::Node() { m_type_list = &staticTypeList(); }
-
-Node::~Node() = default;
-
 const std::vector<std::string>& Node::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Kelvo::Core::Object::staticTypeList(), "Sample::Node");
     return list;
@@ -187,10 +179,6 @@ static Kelvo::Core::ObjectPtr Node__factory__create() {
 
 namespace Sample::Tree {
 
-Branch::Branch() { m_type_list = &staticTypeList(); }
-
-Branch::~Branch() = default;
-
 const std::vector<std::string>& Branch::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Sample::Node::staticTypeList(), "Sample::Tree::Branch");
     return list;
@@ -255,10 +243,6 @@ static Kelvo::Core::ObjectPtr Branch__factory__create() {
 
 namespace Sample::Tree {
 
-Leaf::Leaf() { m_type_list = &staticTypeList(); }
-
-Leaf::~Leaf() = default;
-
 const std::vector<std::string>& Leaf::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Sample::Tree::Branch::staticTypeList(), "Sample::Tree::Leaf");
     return list;
@@ -320,10 +304,6 @@ static Kelvo::Core::ObjectPtr Leaf__factory__create() {
 
 namespace Sample::Tree {
 
-Bud::Bud() { m_type_list = &staticTypeList(); }
-
-Bud::~Bud() = default;
-
 const std::vector<std::string>& Bud::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Sample::Tree::Leaf::staticTypeList(), "Sample::Tree::Bud");
     return list;
@@ -376,10 +356,6 @@ static Kelvo::Core::ObjectPtr Bud__factory__create() {
 // ---- Sample::Tree::Seed ----
 
 namespace Sample::Tree {
-
-Seed::Seed() { m_type_list = &staticTypeList(); }
-
-Seed::~Seed() = default;
 
 const std::vector<std::string>& Seed::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Sample::Tree::Bud::staticTypeList(), "Sample::Tree::Seed");

@@ -110,6 +110,16 @@ std::vector<std::shared_ptr<Narrow>> narrow(const std::vector<std::shared_ptr<St
     return list;
 }
 
+// ---- Listings ----
+
+// Appends (name, the object's virtual getDynamic(name)): a listing reads each field as a caller
+// by name does, so that a subclass overriding getDynamic is listed with what it answers.
+inline void appendEntry(EntryList& out, const Object& self, const char* name) {
+    std::string key(name);
+    Any value = self.getDynamic(key);
+    out.emplace_back(std::move(key), std::move(value));
+}
+
 // ---- Adapters ----
 
 // Throws "<method> expects N arguments, got M" when the call has too few arguments;

@@ -196,7 +196,7 @@ class BundleWriter:
         out += [f"    {ROOT}::extractObjectFieldsTo(out);", "}", ""]
 
         out.append(f"void {short}::extractEntriesTo(Kelvo::Core::EntryList& out) const {{")
-        out += [f"    out.emplace_back({quote(f.name)}, toAny({f.name}()));" for f in chain]
+        out += [f"    appendEntry(out, *this, {quote(f.name)});" for f in chain]
         out += [f"    {ROOT}::extractEntriesTo(out);", "}", ""]
 
         out += [f"Any {short}::callDynamic(const std::string& name, const std::vector<Any>& args) {{",

@@ -50,8 +50,8 @@ void Point::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Point::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("x", toAny(x()));
-    out.emplace_back("y", toAny(y()));
+    appendEntry(out, *this, "x");
+    appendEntry(out, *this, "y");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 
@@ -148,14 +148,14 @@ void Node::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Node::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("children", toAny(children()));
-    out.emplace_back("enabled", toAny(enabled()));
-    out.emplace_back("ids", toAny(ids()));
-    out.emplace_back("label", toAny(label()));
-    out.emplace_back("parent", toAny(parent()));
-    out.emplace_back("samples", toAny(samples()));
-    out.emplace_back("tip", toAny(tip()));
-    out.emplace_back("weight", toAny(weight()));
+    appendEntry(out, *this, "children");
+    appendEntry(out, *this, "enabled");
+    appendEntry(out, *this, "ids");
+    appendEntry(out, *this, "label");
+    appendEntry(out, *this, "parent");
+    appendEntry(out, *this, "samples");
+    appendEntry(out, *this, "tip");
+    appendEntry(out, *this, "weight");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 
@@ -210,16 +210,16 @@ void Branch::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Branch::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("Depth", toAny(Depth()));
-    out.emplace_back("anchor", toAny(anchor()));
-    out.emplace_back("children", toAny(children()));
-    out.emplace_back("enabled", toAny(enabled()));
-    out.emplace_back("ids", toAny(ids()));
-    out.emplace_back("label", toAny(label()));
-    out.emplace_back("parent", toAny(parent()));
-    out.emplace_back("samples", toAny(samples()));
-    out.emplace_back("tip", toAny(tip()));
-    out.emplace_back("weight", toAny(weight()));
+    appendEntry(out, *this, "Depth");
+    appendEntry(out, *this, "anchor");
+    appendEntry(out, *this, "children");
+    appendEntry(out, *this, "enabled");
+    appendEntry(out, *this, "ids");
+    appendEntry(out, *this, "label");
+    appendEntry(out, *this, "parent");
+    appendEntry(out, *this, "samples");
+    appendEntry(out, *this, "tip");
+    appendEntry(out, *this, "weight");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 
@@ -272,17 +272,17 @@ void Leaf::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Leaf::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("Depth", toAny(Depth()));
-    out.emplace_back("anchor", toAny(anchor()));
-    out.emplace_back("children", toAny(children()));
-    out.emplace_back("colour", toAny(colour()));
-    out.emplace_back("enabled", toAny(enabled()));
-    out.emplace_back("ids", toAny(ids()));
-    out.emplace_back("label", toAny(label()));
-    out.emplace_back("parent", toAny(parent()));
-    out.emplace_back("samples", toAny(samples()));
-    out.emplace_back("tip", toAny(tip()));
-    out.emplace_back("weight", toAny(weight()));
+    appendEntry(out, *this, "Depth");
+    appendEntry(out, *this, "anchor");
+    appendEntry(out, *this, "children");
+    appendEntry(out, *this, "colour");
+    appendEntry(out, *this, "enabled");
+    appendEntry(out, *this, "ids");
+    appendEntry(out, *this, "label");
+    appendEntry(out, *this, "parent");
+    appendEntry(out, *this, "samples");
+    appendEntry(out, *this, "tip");
+    appendEntry(out, *this, "weight");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 
@@ -325,17 +325,17 @@ void Bud::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Bud::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("Depth", toAny(Depth()));
-    out.emplace_back("anchor", toAny(anchor()));
-    out.emplace_back("children", toAny(children()));
-    out.emplace_back("colour", toAny(colour()));
-    out.emplace_back("enabled", toAny(enabled()));
-    out.emplace_back("ids", toAny(ids()));
-    out.emplace_back("label", toAny(label()));
-    out.emplace_back("parent", toAny(parent()));
-    out.emplace_back("samples", toAny(samples()));
-    out.emplace_back("tip", toAny(tip()));
-    out.emplace_back("weight", toAny(weight()));
+    appendEntry(out, *this, "Depth");
+    appendEntry(out, *this, "anchor");
+    appendEntry(out, *this, "children");
+    appendEntry(out, *this, "colour");
+    appendEntry(out, *this, "enabled");
+    appendEntry(out, *this, "ids");
+    appendEntry(out, *this, "label");
+    appendEntry(out, *this, "parent");
+    appendEntry(out, *this, "samples");
+    appendEntry(out, *this, "tip");
+    appendEntry(out, *this, "weight");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 
@@ -378,17 +378,17 @@ void Seed::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Seed::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("Depth", toAny(Depth()));
-    out.emplace_back("anchor", toAny(anchor()));
-    out.emplace_back("children", toAny(children()));
-    out.emplace_back("colour", toAny(colour()));
-    out.emplace_back("enabled", toAny(enabled()));
-    out.emplace_back("ids", toAny(ids()));
-    out.emplace_back("label", toAny(label()));
-    out.emplace_back("parent", toAny(parent()));
-    out.emplace_back("samples", toAny(samples()));
-    out.emplace_back("tip", toAny(tip()));
-    out.emplace_back("weight", toAny(weight()));
+    appendEntry(out, *this, "Depth");
+    appendEntry(out, *this, "anchor");
+    appendEntry(out, *this, "children");
+    appendEntry(out, *this, "colour");
+    appendEntry(out, *this, "enabled");
+    appendEntry(out, *this, "ids");
+    appendEntry(out, *this, "label");
+    appendEntry(out, *this, "parent");
+    appendEntry(out, *this, "samples");
+    appendEntry(out, *this, "tip");
+    appendEntry(out, *this, "weight");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 

@@ -180,7 +180,7 @@ class BundleWriter:
         out.append(f"Any {short}::getDynamic(const std::string& key) const {{")
         for field in cls.fields:
             value = f"{field.name}()" if field.narrowed else names.member(field.name)
-            out.append(f"    if (key == {quote(field.name)}) return toAny({value});")
+            out.append(f"    if (isKey(key, {quote(field.name)})) return toAny({value});")
         out += [f"    return {base}::getDynamic(key);", "}", ""]
 
         out.append(f"void {short}::setDynamic(const std::string& key, Any&& value) {{")
@@ -188,7 +188,7 @@ class BundleWriter:
             member = names.member(field.name)
             store = (f"assignNarrowed<{field.kind.element}>({member}, value)" if field.narrowed
                      else f"assignField({member}, value)")
-            out.append(f"    if (key == {quote(field.name)}) return {store};")
+            out.append(f"    if (isKey(key, {quote(field.name)})) return {store};")
         out += [f"    {base}::setDynamic(key, std::move(value));", "}", ""]
 
         out.append(f"void {short}::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {{")

@@ -135,6 +135,16 @@ TEST(GeneratedClass, UndeclaredKeysBecomeExtraValuesListedLast) {
     EXPECT_THAT(keys(Sample::Point()), ElementsAre("x", "y"));
 }
 
+TEST(GeneratedClass, OnlyTheExactNameReachesAField) {
+    Sample::Node node;
+    const std::vector<std::string> nearMisses{"weigh", "weights", "Weight", "weighT", "", std::string("weight\0", 7)};
+    for (const std::string& key : nearMisses) node.setDynamic(key, Any(std::int64_t{1}));
+    EXPECT_EQ(node.weight(), 0.0);
+    for (const std::string& key : nearMisses) EXPECT_EQ(node.getDynamic(key), Any(std::int64_t{1})) << key;
+    node.setDynamic("weight", Any(2.0));
+    EXPECT_EQ(node.getDynamic("weight"), Any(2.0));
+}
+
 // A hand-written subclass of a generated class that answers one field's name itself.
 template <typename Base>
 class Answering : public Base {

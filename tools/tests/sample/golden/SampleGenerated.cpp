@@ -34,14 +34,14 @@ const std::vector<std::string>& Point::staticTypeList() {
 }
 
 Any Point::getDynamic(const std::string& key) const {
-    if (key == "x") return toAny(m_x);
-    if (key == "y") return toAny(m_y);
+    if (isKey(key, "x")) return toAny(m_x);
+    if (isKey(key, "y")) return toAny(m_y);
     return Kelvo::Core::Object::getDynamic(key);
 }
 
 void Point::setDynamic(const std::string& key, Any&& value) {
-    if (key == "x") return assignField(m_x, value);
-    if (key == "y") return assignField(m_y, value);
+    if (isKey(key, "x")) return assignField(m_x, value);
+    if (isKey(key, "y")) return assignField(m_y, value);
     Kelvo::Core::Object::setDynamic(key, std::move(value));
 }
 
@@ -118,26 +118,26 @@ const std::vector<std::string>& Node::staticTypeList() {
 }
 
 Any Node::getDynamic(const std::string& key) const {
-    if (key == "label") return toAny(m_label);
-    if (key == "weight") return toAny(m_weight);
-    if (key == "enabled") return toAny(m_enabled);
-    if (key == "parent") return toAny(m_parent);
-    if (key == "tip") return toAny(m_tip);
-    if (key == "children") return toAny(m_children);
-    if (key == "samples") return toAny(m_samples);
-    if (key == "ids") return toAny(m_ids);
+    if (isKey(key, "label")) return toAny(m_label);
+    if (isKey(key, "weight")) return toAny(m_weight);
+    if (isKey(key, "enabled")) return toAny(m_enabled);
+    if (isKey(key, "parent")) return toAny(m_parent);
+    if (isKey(key, "tip")) return toAny(m_tip);
+    if (isKey(key, "children")) return toAny(m_children);
+    if (isKey(key, "samples")) return toAny(m_samples);
+    if (isKey(key, "ids")) return toAny(m_ids);
     return Kelvo::Core::Object::getDynamic(key);
 }
 
 void Node::setDynamic(const std::string& key, Any&& value) {
-    if (key == "label") return assignField(m_label, value);
-    if (key == "weight") return assignField(m_weight, value);
-    if (key == "enabled") return assignField(m_enabled, value);
-    if (key == "parent") return assignField(m_parent, value);
-    if (key == "tip") return assignField(m_tip, value);
-    if (key == "children") return assignField(m_children, value);
-    if (key == "samples") return assignField(m_samples, value);
-    if (key == "ids") return assignField(m_ids, value);
+    if (isKey(key, "label")) return assignField(m_label, value);
+    if (isKey(key, "weight")) return assignField(m_weight, value);
+    if (isKey(key, "enabled")) return assignField(m_enabled, value);
+    if (isKey(key, "parent")) return assignField(m_parent, value);
+    if (isKey(key, "tip")) return assignField(m_tip, value);
+    if (isKey(key, "children")) return assignField(m_children, value);
+    if (isKey(key, "samples")) return assignField(m_samples, value);
+    if (isKey(key, "ids")) return assignField(m_ids, value);
     Kelvo::Core::Object::setDynamic(key, std::move(value));
 }
 
@@ -189,16 +189,16 @@ std::shared_ptr<Sample::Tree::Branch> Branch::parent() const {
 }
 
 Any Branch::getDynamic(const std::string& key) const {
-    if (key == "Depth") return toAny(m_Depth);
-    if (key == "parent") return toAny(parent());
-    if (key == "anchor") return toAny(m_anchor);
+    if (isKey(key, "Depth")) return toAny(m_Depth);
+    if (isKey(key, "parent")) return toAny(parent());
+    if (isKey(key, "anchor")) return toAny(m_anchor);
     return Sample::Node::getDynamic(key);
 }
 
 void Branch::setDynamic(const std::string& key, Any&& value) {
-    if (key == "Depth") return assignField(m_Depth, value);
-    if (key == "parent") return assignNarrowed<Sample::Tree::Branch>(m_parent, value);
-    if (key == "anchor") return assignField(m_anchor, value);
+    if (isKey(key, "Depth")) return assignField(m_Depth, value);
+    if (isKey(key, "parent")) return assignNarrowed<Sample::Tree::Branch>(m_parent, value);
+    if (isKey(key, "anchor")) return assignField(m_anchor, value);
     Sample::Node::setDynamic(key, std::move(value));
 }
 
@@ -253,14 +253,14 @@ std::vector<std::shared_ptr<Sample::Tree::Leaf>> Leaf::children() const {
 }
 
 Any Leaf::getDynamic(const std::string& key) const {
-    if (key == "children") return toAny(children());
-    if (key == "colour") return toAny(m_colour);
+    if (isKey(key, "children")) return toAny(children());
+    if (isKey(key, "colour")) return toAny(m_colour);
     return Sample::Tree::Branch::getDynamic(key);
 }
 
 void Leaf::setDynamic(const std::string& key, Any&& value) {
-    if (key == "children") return assignNarrowed<Sample::Tree::Leaf>(m_children, value);
-    if (key == "colour") return assignField(m_colour, value);
+    if (isKey(key, "children")) return assignNarrowed<Sample::Tree::Leaf>(m_children, value);
+    if (isKey(key, "colour")) return assignField(m_colour, value);
     Sample::Tree::Branch::setDynamic(key, std::move(value));
 }
 

@@ -112,7 +112,7 @@ void snapModel(benchmark::State& state, const Shape& shape, Snap::Road road) {
     }
     perBody(state);
     // The same for every size when the work per body is constant.
-    state.counters["allocs/body"] = static_cast<double>(allocations) / static_cast<double>(state.range(0));
+    Kelvo::Bench::reportAllocations(state, "allocs/body", allocations, static_cast<double>(state.range(0)));
 }
 
 // For comparison: a walk that reads every body's placement through the model's objects. Its time

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "AllocationCounter.h"
+
 namespace Kelvo::Bench {
 
 class TimeKeepingReporter : public benchmark::ConsoleReporter {
@@ -37,8 +39,9 @@ protected:
     const std::map<std::string, double>& cpuTimes() const { return m_cpuTime; }
 
     // Prints "<label>: <time of name / time of anchor> (goal: at most <goal>)"; nothing when
-    // either benchmark did not run.
+    // either benchmark did not run, or in a counting program, whose times include the counting.
     void printRatio(const char* label, const std::string& name, const std::string& anchor, double goal) const {
+        if (kCountsAllocations) return;
         auto measured = m_cpuTime.find(name), anchored = m_cpuTime.find(anchor);
         if (measured == m_cpuTime.end() || anchored == m_cpuTime.end()) return;
         std::printf("%s: %.2f (goal: at most %.2f)\n", label, measured->second / anchored->second, goal);

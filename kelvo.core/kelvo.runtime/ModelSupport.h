@@ -124,8 +124,9 @@ std::vector<std::shared_ptr<Narrow>> narrow(const std::vector<std::shared_ptr<St
 
 // Appends (name, the object's virtual getDynamic(name)): a listing reads each field as a caller
 // by name does, so that a subclass overriding getDynamic is listed with what it answers.
-inline void appendEntry(EntryList& out, const Object& self, const char* name) {
-    std::string key(name);
+template <std::size_t N>
+void appendEntry(EntryList& out, const Object& self, const char (&name)[N]) {
+    std::string key(name, N - 1);
     Any value = self.getDynamic(key);
     out.emplace_back(std::move(key), std::move(value));
 }

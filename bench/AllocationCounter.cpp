@@ -1,8 +1,12 @@
+// The counting program's allocation functions; the timed program keeps the system's own.
+
 #include "AllocationCounter.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+
+static_assert(Kelvo::Bench::kCountsAllocations, "build the counter with KELVO_BENCH_COUNT_ALLOCATIONS");
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};

@@ -119,8 +119,8 @@ void BM_AbandonedAssignment(benchmark::State& state) {
         benchmark::DoNotOptimize(evaluator.evalModel(model));
         allocations += scope.count();
     }
-    state.counters["allocations/assignment"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations()) / kAssignments;
+    Kelvo::Bench::reportAllocations(state, "allocations/assignment", allocations,
+                                    static_cast<double>(state.iterations()) * kAssignments);
     state.counters["ns/assignment"] = benchmark::Counter(
         kAssignments, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     spdlog::set_default_logger(previous);

@@ -236,9 +236,8 @@ void runApi(benchmark::State& state, double expectedAllocations, Call call) {
         benchmark::DoNotOptimize(result);
         i = (i + 1) % batch;
     }
-    double perResult = static_cast<double>(scope.count()) / static_cast<double>(state.iterations());
-    state.counters["allocations/result"] = perResult;
-    if (expectedAllocations >= 0 && perResult != expectedAllocations) state.SkipWithError("unexpected allocations");
+    Kelvo::Bench::reportAllocations(state, "allocations/result", scope.count(), static_cast<double>(state.iterations()),
+                                    expectedAllocations);
 }
 
 struct SharedInputs {

@@ -139,8 +139,8 @@ void snapModel(benchmark::State& state, const Shape& shape, Snap::Road road) {
     perBody(state);
     // The same for every size when the work per body is constant.
     const double bodies = static_cast<double>(state.range(0));
-    state.counters["allocs/body"] = static_cast<double>(allocations[0]) / bodies;
-    state.counters["allocs/body again"] = static_cast<double>(allocations[1]) / bodies;
+    Kelvo::Bench::reportAllocations(state, "allocs/body", allocations[0], bodies);
+    Kelvo::Bench::reportAllocations(state, "allocs/body again", allocations[1], bodies);
 }
 
 // For comparison: a walk that reads every body's placement through the model's objects. Its time
@@ -283,7 +283,7 @@ void snapArm(benchmark::State& state) {
         for (const auto& arm : arms.arms()) snapper.snap(arm.get(), Snap::Road::Indexed);
     }
     perSnap(state, kArms);
-    state.counters["allocs/snap"] = static_cast<double>(allocations);
+    Kelvo::Bench::reportAllocations(state, "allocs/snap", allocations, 1);
     state.counters["kdl_deviation"] = deviation;
 }
 

@@ -4,12 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include "AllocationCounter.h"
 
 namespace Kelvo::Bench {
 
@@ -22,7 +25,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            const std::string& args = run.run_name.args;
+            const std::string name = run.run_name.function_name + (args.empty() ? "" : "/" + args);
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median) m_medians.insert(name);
             if (median || (run.run_type == Run::RT_Iteration && !m_medians.count(name)))
@@ -33,6 +37,15 @@ public:
 protected:
     // CPU time per iteration by benchmark name and arguments ("Indexed/chain/1000").
     const std::map<std::string, double>& cpuTimes() const { return m_cpuTime; }
+
+    // Prints "<label>: <time of name / time of anchor> (goal: at most <goal>)"; nothing when
+    // either benchmark did not run, or in a counting program, whose times include the counting.
+    void printRatio(const char* label, const std::string& name, const std::string& anchor, double goal) const {
+        if (kCountsAllocations) return;
+        auto measured = m_cpuTime.find(name), anchored = m_cpuTime.find(anchor);
+        if (measured == m_cpuTime.end() || anchored == m_cpuTime.end()) return;
+        std::printf("%s: %.2f (goal: at most %.2f)\n", label, measured->second / anchored->second, goal);
+    }
 
 private:
     std::map<std::string, double> m_cpuTime;

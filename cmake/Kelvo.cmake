@@ -113,10 +113,15 @@ function(kelvo_bundle bundle)
 endfunction()
 
 # kelvo_benchmark(<name> SOURCES ... LIBS ...)
-# A Google Benchmark program (release variant), built with everything and run by hand.
+# A Google Benchmark program (release variant), built with everything and run by hand, twice:
+# <name> is timed and counts nothing; <name>_allocations counts every allocation (its counters
+# are the allocation figures, its times are not to be read).
 function(kelvo_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE -O2)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelvo_bench_support benchmark::benchmark_main)
+  foreach(program IN ITEMS ${name} ${name}_allocations)
+    add_executable(${program} ${ARG_SOURCES})
+    target_compile_options(${program} PRIVATE -O2)
+    target_link_libraries(${program} PRIVATE ${ARG_LIBS} kelvo_bench_support benchmark::benchmark_main)
+  endforeach()
+  target_link_libraries(${name}_allocations PRIVATE kelvo_bench_allocation_counter)
 endfunction()

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,15 @@ template <typename T> struct IsSharedPtr : std::false_type {};
 template <typename T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 template <typename T> struct IsVector : std::false_type {};
 template <typename T> struct IsVector<std::vector<T>> : std::true_type {};
+
+// ---- Dispatch by name ----
+
+// Whether the key is the field's name: the length first, then the bytes, compared at a size
+// known when compiling (the generic string comparison measures and compares at run time).
+template <std::size_t N>
+bool isKey(const std::string& key, const char (&name)[N]) {
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
 
 // ---- Native value -> Any (field reads and adapter results) ----
 
@@ -108,6 +118,17 @@ std::vector<std::shared_ptr<Narrow>> narrow(const std::vector<std::shared_ptr<St
     list.reserve(field.size());
     for (const auto& entry : field) list.push_back(std::dynamic_pointer_cast<Narrow>(entry));
     return list;
+}
+
+// ---- Listings ----
+
+// Appends (name, the object's virtual getDynamic(name)): a listing reads each field as a caller
+// by name does, so that a subclass overriding getDynamic is listed with what it answers.
+template <std::size_t N>
+void appendEntry(EntryList& out, const Object& self, const char (&name)[N]) {
+    std::string key(name, N - 1);
+    Any value = self.getDynamic(key);
+    out.emplace_back(std::move(key), std::move(value));
 }
 
 // ---- Adapters ----

@@ -11,12 +11,6 @@ const std::vector<std::string>& Object::staticTypeList() {
     return list;
 }
 
-Object::Object() : m_type_list(&staticTypeList()) {}
-
-Object::Object(std::string name) : m_type_list(&staticTypeList()), m_name(std::move(name)) {}
-
-Object::~Object() = default;
-
 void Object::onInit() {}
 
 void Object::setDynamic(const std::string& key, Any&& value) { m_dynamic_values.set(key, std::move(value)); }

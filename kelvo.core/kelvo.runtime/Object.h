@@ -27,9 +27,11 @@ using ObjectList = std::vector<ObjectPtr>;
 
 class Object {
 public:
-    Object();
-    explicit Object(std::string name);
-    virtual ~Object();
+    Object() : Object(&staticTypeList()) {}
+    explicit Object(std::string name) : Object(&staticTypeList()) { m_name = std::move(name); }
+    // Inline, as the constructors are: a generated class's destructor then releases the whole
+    // chain's members in one function.
+    virtual ~Object() = default;
 
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -69,7 +71,10 @@ public:
     static const std::vector<std::string>& staticTypeList();
 
 protected:
-    // Generated constructors point this at their class's list, built once per class.
+    // The constructor that generated classes reach: the most derived one hands down the list of
+    // its class, built once per class, so that a new object looks its list up once.
+    explicit Object(const std::vector<std::string>* typeList) : m_type_list(typeList) {}
+
     const std::vector<std::string>* m_type_list;
 
     // Initialises one field's object as part of this object's walk. An object whose walk is

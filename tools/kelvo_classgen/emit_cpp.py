@@ -74,7 +74,8 @@ class BundleWriter:
         short = names.short_name(cls.qualified)
         lines += ["", f"namespace {names.namespace(cls.qualified)} {{", "",
                   f"class {short} : public {cls.base} {{", "public:",
-                  f"    {short}();", f"    ~{short}() override;", ""]
+                  f"    {short}() : {short}(&staticTypeList()) {{}}",
+                  f"    ~{short}() override = default;", ""]
 
         for field in cls.fields:
             if field.narrowed:
@@ -103,9 +104,12 @@ class BundleWriter:
             "",
             "    static const std::vector<std::string>& staticTypeList();",
         ]
+        lines += ["", "protected:",
+                  "    // Derived classes hand their own type list down to the root.",
+                  f"    explicit {short}(const std::vector<std::string>* typeList) : {cls.base}(typeList) {{}}"]
         declared = [f for f in cls.fields if not f.narrowed]
         if declared:
-            lines += ["", "protected:"]
+            lines.append("")
             for field in declared:
                 lines.append(f"    {cpp_type(field.kind)} {names.member(field.name)}{default_initialiser(field.kind)};")
         lines += ["};", "", f"}}  // namespace {names.namespace(cls.qualified)}", ""]
@@ -163,8 +167,6 @@ class BundleWriter:
         chain = self.index.chain_fields(cls)
 
         out = [f"// ---- {cls.qualified} ----", "", f"namespace {namespace} {{", "",
-               f"{short}::{short}() {{ m_type_list = &staticTypeList(); }}", "",
-               f"{short}::~{short}() = default;", "",
                f"const std::vector<std::string>& {short}::staticTypeList() {{",
                f"    static const std::vector<std::string> list = extendTypeList({base}::staticTypeList(), "
                f"{quote(cls.qualified)});",
@@ -179,7 +181,7 @@ class BundleWriter:
         out.append(f"Any {short}::getDynamic(const std::string& key) const {{")
         for field in cls.fields:
             value = f"{field.name}()" if field.narrowed else names.member(field.name)
-            out.append(f"    if (key == {quote(field.name)}) return toAny({value});")
+            out.append(f"    if (isKey(key, {quote(field.name)})) return toAny({value});")
         out += [f"    return {base}::getDynamic(key);", "}", ""]
 
         out.append(f"void {short}::setDynamic(const std::string& key, Any&& value) {{")
@@ -187,7 +189,7 @@ class BundleWriter:
             member = names.member(field.name)
             store = (f"assignNarrowed<{field.kind.element}>({member}, value)" if field.narrowed
                      else f"assignField({member}, value)")
-            out.append(f"    if (key == {quote(field.name)}) return {store};")
+            out.append(f"    if (isKey(key, {quote(field.name)})) return {store};")
         out += [f"    {base}::setDynamic(key, std::move(value));", "}", ""]
 
         out.append(f"void {short}::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {{")
@@ -195,7 +197,7 @@ class BundleWriter:
         out += [f"    {ROOT}::extractObjectFieldsTo(out);", "}", ""]
 
         out.append(f"void {short}::extractEntriesTo(Kelvo::Core::EntryList& out) const {{")
-        out += [f"    out.emplace_back({quote(f.name)}, toAny({f.name}()));" for f in chain]
+        out += [f"    appendEntry(out, *this, {quote(f.name)});" for f in chain]
         out += [f"    {ROOT}::extractEntriesTo(out);", "}", ""]
 
         out += [f"Any {short}::callDynamic(const std::string& name, const std::vector<Any>& args) {{",

@@ -135,6 +135,55 @@ TEST(GeneratedClass, UndeclaredKeysBecomeExtraValuesListedLast) {
     EXPECT_THAT(keys(Sample::Point()), ElementsAre("x", "y"));
 }
 
+TEST(GeneratedClass, OnlyTheExactNameReachesAField) {
+    Sample::Node node;
+    const std::vector<std::string> nearMisses{"weigh", "weights", "Weight", "weighT", "", std::string("weight\0", 7)};
+    for (const std::string& key : nearMisses) node.setDynamic(key, Any(std::int64_t{1}));
+    EXPECT_EQ(node.weight(), 0.0);
+    for (const std::string& key : nearMisses) EXPECT_EQ(node.getDynamic(key), Any(std::int64_t{1})) << key;
+    node.setDynamic("weight", Any(2.0));
+    EXPECT_EQ(node.getDynamic("weight"), Any(2.0));
+}
+
+// A hand-written subclass of a generated class that answers one field's name itself.
+template <typename Base>
+class Answering : public Base {
+public:
+    explicit Answering(std::string key) : m_key(std::move(key)) {}
+    Any getDynamic(const std::string& key) const override {
+        return key == m_key ? Any(42.0) : Base::getDynamic(key);
+    }
+
+private:
+    std::string m_key;
+};
+
+Any listed(const Kelvo::Core::Object& object, const std::string& key) {
+    EntryList entries;
+    object.extractEntriesTo(entries);
+    for (const auto& [name, value] : entries)
+        if (name == key) return value;
+    ADD_FAILURE() << key << " is not listed";
+    return Any();
+}
+
+// Listings read every field through the object's getDynamic, however high in the chain the
+// field is declared, and keep the other fields and the order of the names.
+TEST(GeneratedClass, ListingsShowWhatAnOverridingGetDynamicAnswers) {
+    Answering<Sample::Point> point("x");
+    EXPECT_EQ(point.x(), 0.0);
+    EXPECT_EQ(listed(point, "x"), Any(42.0));
+    EXPECT_EQ(listed(point, "y"), Any(0.0));
+
+    for (const char* key : {"weight", "Depth", "colour"}) {  // declared by Node, Branch and Leaf
+        Answering<Sample::Tree::Seed> seed(key);
+        seed.setDynamic("label", Any("s"));
+        EXPECT_EQ(listed(seed, key), Any(42.0)) << key;
+        EXPECT_EQ(listed(seed, "label"), Any("s")) << key;
+        EXPECT_EQ(keys(seed), keys(Sample::Tree::Seed())) << key;
+    }
+}
+
 TEST(GeneratedClass, ObjectFieldsAreListedInKeyOrderEmptyOnesIncluded) {
     Sample::Tree::Branch branch;
     auto tip = Sample::Point::make(1, 1);

@@ -29,24 +29,20 @@ Kelvo::Core::MethodTable Sample__Tree__Seed__methodMap;
 
 namespace Sample {
 
-Point::Point() { m_type_list = &staticTypeList(); }
-
-Point::~Point() = default;
-
 const std::vector<std::string>& Point::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Kelvo::Core::Object::staticTypeList(), "Sample::Point");
     return list;
 }
 
 Any Point::getDynamic(const std::string& key) const {
-    if (key == "x") return toAny(m_x);
-    if (key == "y") return toAny(m_y);
+    if (isKey(key, "x")) return toAny(m_x);
+    if (isKey(key, "y")) return toAny(m_y);
     return Kelvo::Core::Object::getDynamic(key);
 }
 
 void Point::setDynamic(const std::string& key, Any&& value) {
-    if (key == "x") return assignField(m_x, value);
-    if (key == "y") return assignField(m_y, value);
+    if (isKey(key, "x")) return assignField(m_x, value);
+    if (isKey(key, "y")) return assignField(m_y, value);
     Kelvo::Core::Object::setDynamic(key, std::move(value));
 }
 
@@ -55,8 +51,8 @@ void Point::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Point::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("x", toAny(x()));
-    out.emplace_back("y", toAny(y()));
+    appendEntry(out, *this, "x");
+    appendEntry(out, *this, "y");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 
@@ -117,36 +113,32 @@ Any Sample_Point_wrapper_spread(std::vector<Any> args) {
 
 namespace Sample {
 
-Node::Node() { m_type_list = &staticTypeList(); }
-
-Node::~Node() = default;
-
 const std::vector<std::string>& Node::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Kelvo::Core::Object::staticTypeList(), "Sample::Node");
     return list;
 }
 
 Any Node::getDynamic(const std::string& key) const {
-    if (key == "label") return toAny(m_label);
-    if (key == "weight") return toAny(m_weight);
-    if (key == "enabled") return toAny(m_enabled);
-    if (key == "parent") return toAny(m_parent);
-    if (key == "tip") return toAny(m_tip);
-    if (key == "children") return toAny(m_children);
-    if (key == "samples") return toAny(m_samples);
-    if (key == "ids") return toAny(m_ids);
+    if (isKey(key, "label")) return toAny(m_label);
+    if (isKey(key, "weight")) return toAny(m_weight);
+    if (isKey(key, "enabled")) return toAny(m_enabled);
+    if (isKey(key, "parent")) return toAny(m_parent);
+    if (isKey(key, "tip")) return toAny(m_tip);
+    if (isKey(key, "children")) return toAny(m_children);
+    if (isKey(key, "samples")) return toAny(m_samples);
+    if (isKey(key, "ids")) return toAny(m_ids);
     return Kelvo::Core::Object::getDynamic(key);
 }
 
 void Node::setDynamic(const std::string& key, Any&& value) {
-    if (key == "label") return assignField(m_label, value);
-    if (key == "weight") return assignField(m_weight, value);
-    if (key == "enabled") return assignField(m_enabled, value);
-    if (key == "parent") return assignField(m_parent, value);
-    if (key == "tip") return assignField(m_tip, value);
-    if (key == "children") return assignField(m_children, value);
-    if (key == "samples") return assignField(m_samples, value);
-    if (key == "ids") return assignField(m_ids, value);
+    if (isKey(key, "label")) return assignField(m_label, value);
+    if (isKey(key, "weight")) return assignField(m_weight, value);
+    if (isKey(key, "enabled")) return assignField(m_enabled, value);
+    if (isKey(key, "parent")) return assignField(m_parent, value);
+    if (isKey(key, "tip")) return assignField(m_tip, value);
+    if (isKey(key, "children")) return assignField(m_children, value);
+    if (isKey(key, "samples")) return assignField(m_samples, value);
+    if (isKey(key, "ids")) return assignField(m_ids, value);
     Kelvo::Core::Object::setDynamic(key, std::move(value));
 }
 
@@ -157,14 +149,14 @@ void Node::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Node::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("children", toAny(children()));
-    out.emplace_back("enabled", toAny(enabled()));
-    out.emplace_back("ids", toAny(ids()));
-    out.emplace_back("label", toAny(label()));
-    out.emplace_back("parent", toAny(parent()));
-    out.emplace_back("samples", toAny(samples()));
-    out.emplace_back("tip", toAny(tip()));
-    out.emplace_back("weight", toAny(weight()));
+    appendEntry(out, *this, "children");
+    appendEntry(out, *this, "enabled");
+    appendEntry(out, *this, "ids");
+    appendEntry(out, *this, "label");
+    appendEntry(out, *this, "parent");
+    appendEntry(out, *this, "samples");
+    appendEntry(out, *this, "tip");
+    appendEntry(out, *this, "weight");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 
@@ -188,10 +180,6 @@ static Kelvo::Core::ObjectPtr Node__factory__create() {
 
 namespace Sample::Tree {
 
-Branch::Branch() { m_type_list = &staticTypeList(); }
-
-Branch::~Branch() = default;
-
 const std::vector<std::string>& Branch::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Sample::Node::staticTypeList(), "Sample::Tree::Branch");
     return list;
@@ -202,16 +190,16 @@ std::shared_ptr<Sample::Tree::Branch> Branch::parent() const {
 }
 
 Any Branch::getDynamic(const std::string& key) const {
-    if (key == "Depth") return toAny(m_Depth);
-    if (key == "parent") return toAny(parent());
-    if (key == "anchor") return toAny(m_anchor);
+    if (isKey(key, "Depth")) return toAny(m_Depth);
+    if (isKey(key, "parent")) return toAny(parent());
+    if (isKey(key, "anchor")) return toAny(m_anchor);
     return Sample::Node::getDynamic(key);
 }
 
 void Branch::setDynamic(const std::string& key, Any&& value) {
-    if (key == "Depth") return assignField(m_Depth, value);
-    if (key == "parent") return assignNarrowed<Sample::Tree::Branch>(m_parent, value);
-    if (key == "anchor") return assignField(m_anchor, value);
+    if (isKey(key, "Depth")) return assignField(m_Depth, value);
+    if (isKey(key, "parent")) return assignNarrowed<Sample::Tree::Branch>(m_parent, value);
+    if (isKey(key, "anchor")) return assignField(m_anchor, value);
     Sample::Node::setDynamic(key, std::move(value));
 }
 
@@ -223,16 +211,16 @@ void Branch::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Branch::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("Depth", toAny(Depth()));
-    out.emplace_back("anchor", toAny(anchor()));
-    out.emplace_back("children", toAny(children()));
-    out.emplace_back("enabled", toAny(enabled()));
-    out.emplace_back("ids", toAny(ids()));
-    out.emplace_back("label", toAny(label()));
-    out.emplace_back("parent", toAny(parent()));
-    out.emplace_back("samples", toAny(samples()));
-    out.emplace_back("tip", toAny(tip()));
-    out.emplace_back("weight", toAny(weight()));
+    appendEntry(out, *this, "Depth");
+    appendEntry(out, *this, "anchor");
+    appendEntry(out, *this, "children");
+    appendEntry(out, *this, "enabled");
+    appendEntry(out, *this, "ids");
+    appendEntry(out, *this, "label");
+    appendEntry(out, *this, "parent");
+    appendEntry(out, *this, "samples");
+    appendEntry(out, *this, "tip");
+    appendEntry(out, *this, "weight");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 
@@ -256,10 +244,6 @@ static Kelvo::Core::ObjectPtr Branch__factory__create() {
 
 namespace Sample::Tree {
 
-Leaf::Leaf() { m_type_list = &staticTypeList(); }
-
-Leaf::~Leaf() = default;
-
 const std::vector<std::string>& Leaf::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Sample::Tree::Branch::staticTypeList(), "Sample::Tree::Leaf");
     return list;
@@ -270,14 +254,14 @@ std::vector<std::shared_ptr<Sample::Tree::Leaf>> Leaf::children() const {
 }
 
 Any Leaf::getDynamic(const std::string& key) const {
-    if (key == "children") return toAny(children());
-    if (key == "colour") return toAny(m_colour);
+    if (isKey(key, "children")) return toAny(children());
+    if (isKey(key, "colour")) return toAny(m_colour);
     return Sample::Tree::Branch::getDynamic(key);
 }
 
 void Leaf::setDynamic(const std::string& key, Any&& value) {
-    if (key == "children") return assignNarrowed<Sample::Tree::Leaf>(m_children, value);
-    if (key == "colour") return assignField(m_colour, value);
+    if (isKey(key, "children")) return assignNarrowed<Sample::Tree::Leaf>(m_children, value);
+    if (isKey(key, "colour")) return assignField(m_colour, value);
     Sample::Tree::Branch::setDynamic(key, std::move(value));
 }
 
@@ -289,17 +273,17 @@ void Leaf::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Leaf::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("Depth", toAny(Depth()));
-    out.emplace_back("anchor", toAny(anchor()));
-    out.emplace_back("children", toAny(children()));
-    out.emplace_back("colour", toAny(colour()));
-    out.emplace_back("enabled", toAny(enabled()));
-    out.emplace_back("ids", toAny(ids()));
-    out.emplace_back("label", toAny(label()));
-    out.emplace_back("parent", toAny(parent()));
-    out.emplace_back("samples", toAny(samples()));
-    out.emplace_back("tip", toAny(tip()));
-    out.emplace_back("weight", toAny(weight()));
+    appendEntry(out, *this, "Depth");
+    appendEntry(out, *this, "anchor");
+    appendEntry(out, *this, "children");
+    appendEntry(out, *this, "colour");
+    appendEntry(out, *this, "enabled");
+    appendEntry(out, *this, "ids");
+    appendEntry(out, *this, "label");
+    appendEntry(out, *this, "parent");
+    appendEntry(out, *this, "samples");
+    appendEntry(out, *this, "tip");
+    appendEntry(out, *this, "weight");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 
@@ -320,10 +304,6 @@ static Kelvo::Core::ObjectPtr Leaf__factory__create() {
 // ---- Sample::Tree::Bud ----
 
 namespace Sample::Tree {
-
-Bud::Bud() { m_type_list = &staticTypeList(); }
-
-Bud::~Bud() = default;
 
 const std::vector<std::string>& Bud::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Sample::Tree::Leaf::staticTypeList(), "Sample::Tree::Bud");
@@ -346,17 +326,17 @@ void Bud::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Bud::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("Depth", toAny(Depth()));
-    out.emplace_back("anchor", toAny(anchor()));
-    out.emplace_back("children", toAny(children()));
-    out.emplace_back("colour", toAny(colour()));
-    out.emplace_back("enabled", toAny(enabled()));
-    out.emplace_back("ids", toAny(ids()));
-    out.emplace_back("label", toAny(label()));
-    out.emplace_back("parent", toAny(parent()));
-    out.emplace_back("samples", toAny(samples()));
-    out.emplace_back("tip", toAny(tip()));
-    out.emplace_back("weight", toAny(weight()));
+    appendEntry(out, *this, "Depth");
+    appendEntry(out, *this, "anchor");
+    appendEntry(out, *this, "children");
+    appendEntry(out, *this, "colour");
+    appendEntry(out, *this, "enabled");
+    appendEntry(out, *this, "ids");
+    appendEntry(out, *this, "label");
+    appendEntry(out, *this, "parent");
+    appendEntry(out, *this, "samples");
+    appendEntry(out, *this, "tip");
+    appendEntry(out, *this, "weight");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 
@@ -377,10 +357,6 @@ static Kelvo::Core::ObjectPtr Bud__factory__create() {
 // ---- Sample::Tree::Seed ----
 
 namespace Sample::Tree {
-
-Seed::Seed() { m_type_list = &staticTypeList(); }
-
-Seed::~Seed() = default;
 
 const std::vector<std::string>& Seed::staticTypeList() {
     static const std::vector<std::string> list = extendTypeList(Sample::Tree::Bud::staticTypeList(), "Sample::Tree::Seed");
@@ -403,17 +379,17 @@ void Seed::extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const {
 }
 
 void Seed::extractEntriesTo(Kelvo::Core::EntryList& out) const {
-    out.emplace_back("Depth", toAny(Depth()));
-    out.emplace_back("anchor", toAny(anchor()));
-    out.emplace_back("children", toAny(children()));
-    out.emplace_back("colour", toAny(colour()));
-    out.emplace_back("enabled", toAny(enabled()));
-    out.emplace_back("ids", toAny(ids()));
-    out.emplace_back("label", toAny(label()));
-    out.emplace_back("parent", toAny(parent()));
-    out.emplace_back("samples", toAny(samples()));
-    out.emplace_back("tip", toAny(tip()));
-    out.emplace_back("weight", toAny(weight()));
+    appendEntry(out, *this, "Depth");
+    appendEntry(out, *this, "anchor");
+    appendEntry(out, *this, "children");
+    appendEntry(out, *this, "colour");
+    appendEntry(out, *this, "enabled");
+    appendEntry(out, *this, "ids");
+    appendEntry(out, *this, "label");
+    appendEntry(out, *this, "parent");
+    appendEntry(out, *this, "samples");
+    appendEntry(out, *this, "tip");
+    appendEntry(out, *this, "weight");
     Kelvo::Core::Object::extractEntriesTo(out);
 }
 

@@ -13,8 +13,8 @@ namespace Sample {
 
 class Node : public Kelvo::Core::Object {
 public:
-    Node();
-    ~Node() override;
+    Node() : Node(&staticTypeList()) {}
+    ~Node() override = default;
 
     std::string label() const { return m_label; }
     double weight() const { return m_weight; }
@@ -35,6 +35,9 @@ public:
     static const std::vector<std::string>& staticTypeList();
 
 protected:
+    // Derived classes hand their own type list down to the root.
+    explicit Node(const std::vector<std::string>* typeList) : Kelvo::Core::Object(typeList) {}
+
     std::string m_label;
     double m_weight = 0.0;
     bool m_enabled = false;

@@ -13,8 +13,8 @@ namespace Sample {
 
 class Point : public Kelvo::Core::Object {
 public:
-    Point();
-    ~Point() override;
+    Point() : Point(&staticTypeList()) {}
+    ~Point() override = default;
 
     double x() const { return m_x; }
     double y() const { return m_y; }
@@ -37,6 +37,9 @@ public:
     static const std::vector<std::string>& staticTypeList();
 
 protected:
+    // Derived classes hand their own type list down to the root.
+    explicit Point(const std::vector<std::string>* typeList) : Kelvo::Core::Object(typeList) {}
+
     double m_x = 0.0;
     double m_y = 0.0;
 };

@@ -13,8 +13,8 @@ namespace Sample::Tree {
 
 class Branch : public Sample::Node {
 public:
-    Branch();
-    ~Branch() override;
+    Branch() : Branch(&staticTypeList()) {}
+    ~Branch() override = default;
 
     double Depth() const { return m_Depth; }
     // parent, stored by Sample::Node of a base, read as Sample::Tree::Branch.
@@ -31,6 +31,9 @@ public:
     static const std::vector<std::string>& staticTypeList();
 
 protected:
+    // Derived classes hand their own type list down to the root.
+    explicit Branch(const std::vector<std::string>* typeList) : Sample::Node(typeList) {}
+
     double m_Depth = 0.0;
     std::shared_ptr<Sample::Point> m_anchor;
 };

@@ -12,8 +12,8 @@ namespace Sample::Tree {
 
 class Bud : public Sample::Tree::Leaf {
 public:
-    Bud();
-    ~Bud() override;
+    Bud() : Bud(&staticTypeList()) {}
+    ~Bud() override = default;
 
     void onInit() override;
 
@@ -25,6 +25,10 @@ public:
     void triggerOnInit() override;
 
     static const std::vector<std::string>& staticTypeList();
+
+protected:
+    // Derived classes hand their own type list down to the root.
+    explicit Bud(const std::vector<std::string>* typeList) : Sample::Tree::Leaf(typeList) {}
 };
 
 }  // namespace Sample::Tree

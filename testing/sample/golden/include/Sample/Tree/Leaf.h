@@ -13,8 +13,8 @@ namespace Sample::Tree {
 
 class Leaf : public Sample::Tree::Branch {
 public:
-    Leaf();
-    ~Leaf() override;
+    Leaf() : Leaf(&staticTypeList()) {}
+    ~Leaf() override = default;
 
     // children, stored by [Sample::Node] of a base, read as [Sample::Tree::Leaf].
     std::vector<std::shared_ptr<Sample::Tree::Leaf>> children() const;
@@ -30,6 +30,9 @@ public:
     static const std::vector<std::string>& staticTypeList();
 
 protected:
+    // Derived classes hand their own type list down to the root.
+    explicit Leaf(const std::vector<std::string>* typeList) : Sample::Tree::Branch(typeList) {}
+
     std::string m_colour;
 };
 

@@ -12,8 +12,8 @@ namespace Sample::Tree {
 
 class Seed : public Sample::Tree::Bud {
 public:
-    Seed();
-    ~Seed() override;
+    Seed() : Seed(&staticTypeList()) {}
+    ~Seed() override = default;
 
     void setDynamic(const std::string& key, Kelvo::Core::Any&& value) override;
     void extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const override;
@@ -23,6 +23,10 @@ public:
     void triggerOnInit() override;
 
     static const std::vector<std::string>& staticTypeList();
+
+protected:
+    // Derived classes hand their own type list down to the root.
+    explicit Seed(const std::vector<std::string>* typeList) : Sample::Tree::Bud(typeList) {}
 };
 
 }  // namespace Sample::Tree

@@ -5,11 +5,13 @@
 // with empty operands, garbage literals and tokens of any kind; sorted assignments along any
 // path, empty and invalid ones too. Every model is evaluated and its graph initialised.
 //
-// Nodes are made before the expressions that use them, so that only the links a front end makes
-// (owners, extends, bound nodes, sorted assignments) can close a cycle; the extends links,
-// which may close one of the input's own, are cut before the input ends.
+// A model may close a cycle of objects (`a = this`), which shared members cannot free: every
+// object the evaluator creates is recorded through the factories, and the links between them are
+// cut after the input, also where an exception left a graph unreachable.
 
+#include <array>
 #include <exception>
+#include <utility>
 
 #include "FuzzSupport.h"
 #include "RegistryNames.inc"
@@ -26,6 +28,44 @@ using Testing::ModelBuilder;
 
 const char* const kSymbols[] = {"+", "-", "*", "/", "%", ""};
 const char* const kNamespaces[] = {"Math", "Physics", "Physics3D", "Fuzz", ""};
+
+// ---- Recording factories ----
+
+constexpr std::size_t kFactories = std::size(kFactoryKeys);
+Core::FactoryMethod g_bundleFactories[kFactories + 1];  // the last one stays empty: a bare object
+std::vector<std::weak_ptr<Core::Object>> g_created;
+
+template <std::size_t I>
+Core::ObjectPtr recordingFactory() {
+    Core::ObjectPtr made = g_bundleFactories[I] ? g_bundleFactories[I]() : std::make_shared<Core::Object>();
+    g_created.push_back(made);
+    return made;
+}
+
+template <std::size_t... I>
+constexpr std::array<Core::FactoryMethod, sizeof...(I)> recordingFactories(std::index_sequence<I...>) {
+    return {&recordingFactory<I>...};
+}
+constexpr auto kRecordingFactories = recordingFactories(std::make_index_sequence<kFactories + 1>());
+
+// Every bundle registered, each factory wrapped so that it records what it makes.
+const Core::EvaluatorContext& recordingBundles() {
+    static const Core::EvaluatorContext context = [] {
+        Core::EvaluatorContext made = *allBundles();
+        for (std::size_t i = 0; i < kFactories; ++i) {
+            g_bundleFactories[i] = made.lookup(kFactoryKeys[i]).value_or(nullptr);
+            made.registerFactory(kFactoryKeys[i], kRecordingFactories[i]);
+        }
+        return made;
+    }();
+    return context;
+}
+
+void cutCreatedObjects() {
+    for (const auto& created : g_created)
+        if (Core::ObjectPtr object = created.lock()) cutObjectLinks(object);
+    g_created.clear();
+}
 
 class TreeBuilder {
 public:
@@ -46,7 +86,16 @@ public:
 
     // Every model, then no model at all, through one evaluator; each root initialised.
     void evaluateAll(const std::shared_ptr<ErrorReporter>& errors) {
-        Core::Evaluator evaluator(allBundles(), errors);
+        // A model that no registered factory serves gets a recorded bare object too.
+        auto context = std::make_shared<Core::EvaluatorContext>(recordingBundles());
+        for (const ModelDeclPtr& model : m_models) {
+            if (!model) continue;
+            bool served = false;
+            for (const ModelDeclaration* link : model->extendsChain())
+                served = served || context->lookup(link->getNameWithNamespace("::"));
+            if (!served) context->registerFactory(model->getNameWithNamespace("::").c_str(), kRecordingFactories[kFactories]);
+        }
+        Core::Evaluator evaluator(context, errors);
         m_models.push_back(nullptr);
         for (const ModelDeclPtr& model : m_models) {
             // Exceptions of the dynamic values and typed setters pass to the host, as documented.
@@ -55,7 +104,6 @@ public:
                     root->triggerOnInit();
                     Core::EntryList entries;
                     root->extractEntriesTo(entries);
-                    cutObjectLinks(root);
                 }
             } catch (const std::exception&) {
             }
@@ -169,11 +217,16 @@ private:
             m_b.assign(model, path(), any(m_expressions), m_input.ConsumeBool() ? path() : std::vector<VarDeclPtr>{});
             return;
         }
-        // Paths through any node, empty ones included, and the entry's own flags.
+        // Paths through any node, empty ones included, and the entry's own flags. A model stands
+        // only first: an entry owns the segments past the first, so a model there would make the
+        // model's list own the model itself, a cycle that no front end builds.
         std::vector<NodePtr> this_path, target_path;
         for (auto* nodes : {&this_path, &target_path}) {
             const int length = m_input.ConsumeIntegralInRange(0, 4);
-            for (int i = 0; i < length; ++i) nodes->push_back(anyNode());
+            for (int i = 0; i < length; ++i) {
+                NodePtr node = anyNode();
+                nodes->push_back(i > 0 && node && node->isModelDeclaration() ? nullptr : node);
+            }
         }
         auto entries = model->getTopologicalSort();
         entries.push_back(SortedAssignment::create(this_path, target_path, 0, 0, 0, m_input.ConsumeBool(),
@@ -301,5 +354,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TreeBuilder tree(input);
     for (int steps = 0; steps < 256 && input.remaining_bytes() > 0; ++steps) tree.step();
     tree.evaluateAll(std::make_shared<ErrorReporter>());
+    cutCreatedObjects();
     return 0;
 }

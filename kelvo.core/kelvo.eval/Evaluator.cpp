@@ -38,6 +38,21 @@ const Document* documentOfSource(const SortedAssignment& assignment) {
     return owner ? owner->peekOwningDocument() : nullptr;
 }
 
+bool startsAtConst(const std::vector<NodePtr>& path) {
+    const Node* front = path.front().get();
+    return front && front->isModelDeclaration() && static_cast<const ModelDeclaration*>(front)->isConst();
+}
+
+// The name of an object created on a path: the start's name and the members up to `last`.
+std::string pathName(std::string start, const std::vector<NodePtr>& path, std::size_t last) {
+    for (std::size_t i = 1; i <= last; ++i) start += "." + SortedAssignment::nameOf(path[i].get());
+    return start;
+}
+
+std::string rootName(const ObjectPtr& root) {
+    return root->getType() ? root->getType()->getName() : root->getName();
+}
+
 bool isConstInstance(const ObjectPtr& object) {
     const ModelDeclPtr model = object->getType();
     return model && model->isConst();
@@ -51,6 +66,11 @@ Evaluator::Evaluator(std::shared_ptr<EvaluatorContext> context, std::shared_ptr<
       m_expr_evaluator(std::make_shared<ExpressionEvaluator>(m_context, m_error_reporter)) {}
 
 Evaluator::~Evaluator() = default;
+
+Any Evaluator::newInstanceOf(const NodePtr& member, const ObjectPtr& owner) {
+    const TypePtr type = SortedAssignment::resolveTypeOrNull(member);
+    return type ? Any(m_expr_evaluator->createInstance(type->asModelDeclaration(), owner)) : Any();
+}
 
 ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
     if (!model) return nullptr;
@@ -70,27 +90,25 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
     for (const SortedAssignmentPtr& assignment : assignments) {
         if (!assignment || !assignment->isValid()) continue;
 
-        ObjectPtr self = assignment->getThisPath().empty()
-                             ? root
-                             : getOrCreateTargetInstance(root, assignment->getThisPath(), 0);
+        const std::vector<NodePtr>& thisPath = assignment->getThisPath();
+        ObjectPtr walkedSelf;
+        const ObjectPtr& self = thisPath.empty() ? root : instanceAt(root, thisPath, 0, walkedSelf);
         if (!self) return nullptr;
         m_expr_evaluator->setThis(self);
         if (const Document* document = documentOfSource(*assignment);
             document && document != m_expr_evaluator->currentDocument())
             m_expr_evaluator->setCurrentDocument(assignment->getOwningModel()->getOwningDocument());
 
-        ObjectPtr target = getOrCreateTargetInstance(root, assignment->getTargetPath(), 1);
+        const std::vector<NodePtr>& targetPath = assignment->getTargetPath();
+        ObjectPtr walkedTarget;
+        const ObjectPtr& target = instanceAt(root, targetPath, 1, walkedTarget);
         if (!target) return nullptr;
-        const NodePtr& member = assignment->getTargetPath().back();
-        const std::string memberName = SortedAssignment::resolveName(member);
+        const NodePtr& member = targetPath.back();
+        const std::string& memberName = SortedAssignment::nameOf(member.get());
 
         // A declaration without a value receives a new instance of its member's model.
-        Any value;
-        if (ExprPtr expression = assignment->getValue()) {
-            value = m_expr_evaluator->evalDynamic(expression);
-        } else if (TypePtr type = SortedAssignment::resolveTypeOrNull(member)) {
-            value = Any(m_expr_evaluator->createInstance(type->asModelDeclaration(), target));
-        }
+        const ExprPtr& expression = assignment->value();
+        Any value = expression ? m_expr_evaluator->evalDynamic(expression) : newInstanceOf(member, target);
 
         if (value.isObject()) adopt(value.asObject(), target, memberName);
         if (value.isUndefined()) {
@@ -115,51 +133,46 @@ void Evaluator::adopt(const ObjectPtr& value, const ObjectPtr& target, const std
     }
 }
 
-ObjectPtr Evaluator::getOrCreateTargetInstance(const ObjectPtr& root, const std::vector<NodePtr>& path,
-                                               std::size_t offset) {
+const ObjectPtr& Evaluator::instanceAt(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset,
+                                       ObjectPtr& walked) {
+    if (!path.empty() && root && !startsAtConst(path) && path.size() <= offset + 1) return root;  // no walk
+    walked = walk(root, path, offset);
+    return walked;
+}
+
+ObjectPtr Evaluator::walk(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset) {
     if (path.empty() || !root) return nullptr;
 
     // The path starts at a const model's singleton or at the root.
-    const Node* front = path.front().get();
-    const bool startsAtConst =
-        front && front->isModelDeclaration() && static_cast<const ModelDeclaration*>(front)->isConst();
-    ObjectPtr current;
-    std::string name;
-    if (startsAtConst) {
-        ModelDeclPtr start = path.front()->asModelDeclaration();
-        current = m_expr_evaluator->createInstance(start, nullptr);
-        name = start->getName();
-    } else if (path.size() <= offset + 1) {
-        return root;  // nothing to walk, no name to build
-    } else {
-        current = root;
-        name = root->getType() ? root->getType()->getName() : root->getName();
-    }
+    const bool fromConst = startsAtConst(path);
+    ObjectPtr walked =
+        fromConst ? m_expr_evaluator->createInstance(path.front()->asModelDeclaration(), nullptr) : root;
 
     for (std::size_t i = 1; i + offset < path.size(); ++i) {
-        const std::string member = SortedAssignment::resolveName(path[i]);
-        name += "." + member;
-        Any value = current->getDynamic(member);
+        const std::string& member = SortedAssignment::nameOf(path[i].get());
+        Any value = walked->getDynamic(member);
         if (!value.isUndefined()) {
             ObjectPtr next = value.asObject();
             if (!next) {
                 SPDLOG_ERROR("target type not found");
                 return nullptr;
             }
-            current = std::move(next);
+            walked = std::move(next);
             continue;
         }
-        ModelDeclPtr type = findTypeOfMember(current, member);
+        ModelDeclPtr type = findTypeOfMember(walked, member);
         if (!type) {
             SPDLOG_ERROR("target type not found");
             return nullptr;
         }
-        ObjectPtr created = m_expr_evaluator->createInstance(type, current);
-        if (!type->isConst()) created->m_name = name;
-        current->setDynamic(member, Any(created));
-        current = std::move(created);
+        ObjectPtr created = m_expr_evaluator->createInstance(type, walked);
+        if (!type->isConst())
+            created->m_name =
+                pathName(fromConst ? SortedAssignment::nameOf(path.front().get()) : rootName(root), path, i);
+        walked->setDynamic(member, Any(created));
+        walked = std::move(created);
     }
-    return current;
+    return walked;
 }
 
 }  // namespace Kelvo::Core

@@ -29,8 +29,14 @@ public:
 
 private:
     // The object at the end of the path without its last `offset` nodes, creating missing
-    // objects on the way; empty when a member along the path has no model type.
-    ObjectPtr getOrCreateTargetInstance(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset);
+    // objects on the way; empty when a member along the path has no model type. Either `root`
+    // or `walked`, which keeps the object the walk reached: no reference is taken for a path
+    // that ends at the root.
+    const ObjectPtr& instanceAt(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset,
+                                ObjectPtr& walked);
+    ObjectPtr walk(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset);
+    // A new instance of the member's model type, owned by `owner`; Undefined without a type.
+    Any newInstanceOf(const NodePtr& member, const ObjectPtr& owner);
     // Names and owns an object stored under a member, unless it already has a name or owner.
     static void adopt(const ObjectPtr& value, const ObjectPtr& target, const std::string& member);
 

@@ -106,7 +106,7 @@ void ExpressionEvaluator::reset() {
 
 Any ExpressionEvaluator::evalDynamic(const ExprPtr& expression) {
     m_stack.clear();  // whatever an exception left behind is stale
-    m_variables_in_progress.clear();
+    if (!m_variables_in_progress.empty()) m_variables_in_progress.clear();
     m_abort = false;
     m_depth = 0;
     if (!evaluate(expression)) return Any();
@@ -123,7 +123,12 @@ bool ExpressionEvaluator::evaluate(const ExprPtr& expression) {
         return false;
     }
     ++m_depth;
-    expression->accept(*this);
+    // Literals and identifiers, the leaves of every expression, are read in place: no
+    // reference is taken for them.
+    if (expression->isConstant())
+        visitLeaf(static_cast<const Constant&>(*expression));
+    else
+        expression->accept(*this);
     --m_depth;
     return !m_abort;
 }
@@ -142,39 +147,39 @@ void ExpressionEvaluator::reportError(error_code_t code, const Token& token) {
 
 // ---- Constants ----
 
-void ExpressionEvaluator::visitConstant(const ConstantPtr& constant) {
-    const Token& token = constant->token();
+void ExpressionEvaluator::visitLeaf(const Constant& constant) {
+    const Token& token = constant.token();
     switch (token.type) {
         case TokenType::Number: return visitNumber(constant);
         case TokenType::String:
-        case TokenType::MultiLineString: m_stack.push_back(Any(constant->asString())); return;
+        case TokenType::MultiLineString: m_stack.emplace_back(constant.asString()); return;
         case TokenType::True:
-        case TokenType::False: m_stack.push_back(Any(token.type == TokenType::True)); return;
+        case TokenType::False: m_stack.emplace_back(token.type == TokenType::True); return;
         case TokenType::Identifier: return visitIdentifier(constant);
         default: return abandon();
     }
 }
 
-void ExpressionEvaluator::visitNumber(const ConstantPtr& constant) {
+void ExpressionEvaluator::visitNumber(const Constant& constant) {
     using Outcome = Constant::NumberReading::Outcome;
-    const std::optional<PrimitiveTypeType> kind = primitiveKind(*constant);
+    const std::optional<PrimitiveTypeType> kind = primitiveKind(constant);
     if (kind != PrimitiveTypeType::Int && kind != PrimitiveTypeType::Real)
         return abandon();  // no type, or a Bool or String type: not a number the evaluator can read
 
     // The literal is read once; its node keeps the reading for every later evaluation.
     const bool isInt = kind == PrimitiveTypeType::Int;
-    Constant::NumberReading& reading = isInt ? constant->readingAsInt() : constant->readingAsReal();
+    Constant::NumberReading& reading = isInt ? constant.readingAsInt() : constant.readingAsReal();
     Outcome outcome = reading.outcome();
     if (outcome == Outcome::Unread) {
         std::uint64_t bits = 0;
         Parsed parsed;
         if (isInt) {
             std::int64_t value = 0;
-            parsed = parseInt(constant->token().lexeme, value);
+            parsed = parseInt(constant.token().lexeme, value);
             bits = static_cast<std::uint64_t>(value);
         } else {
             double value = 0.0;
-            parsed = parseReal(constant->token().lexeme, value);
+            parsed = parseReal(constant.token().lexeme, value);
             std::memcpy(&bits, &value, sizeof bits);
         }
         outcome = parsed == Parsed::Ok ? Outcome::Number : parsed == Parsed::NoNumber ? Outcome::NoNumber : Outcome::OutOfRange;
@@ -185,21 +190,21 @@ void ExpressionEvaluator::visitNumber(const ConstantPtr& constant) {
         case Outcome::Number: break;
         // A Real that does not read, or lies out of range, is no valid expression either.
         case Outcome::OutOfRange:
-            if (isInt) return reportError(RuntimeError::IntOutOfBounds, constant->token());
+            if (isInt) return reportError(RuntimeError::IntOutOfBounds, constant.token());
             [[fallthrough]];
-        default: return reportError(SyntaxError::InvalidExpression, constant->token());
+        default: return reportError(SyntaxError::InvalidExpression, constant.token());
     }
     const std::uint64_t bits = reading.bits();
     if (isInt) {
-        m_stack.push_back(Any(static_cast<std::int64_t>(bits)));
+        m_stack.emplace_back(static_cast<std::int64_t>(bits));
     } else {
         double value;
         std::memcpy(&value, &bits, sizeof value);
-        m_stack.push_back(Any(value));
+        m_stack.emplace_back(value);
     }
 }
 
-void ExpressionEvaluator::visitIdentifier(const ConstantPtr& constant) {
+void ExpressionEvaluator::visitIdentifier(const Constant& constant) {
     if (VarDeclPtr variable = documentVariableNamed(constant)) return evaluateDocumentVariable(variable);
     readThis(constant);
 }
@@ -210,22 +215,22 @@ static bool denotesThis(const Constant& constant) {
     return constant.token().lexeme == "this" || (type && type->isMethodDeclaration());
 }
 
-VarDeclPtr ExpressionEvaluator::documentVariableNamed(const ConstantPtr& constant) {
-    if (denotesThis(*constant)) return nullptr;
-    const NodePtr bound = constant->getBoundNode();
+VarDeclPtr ExpressionEvaluator::documentVariableNamed(const Constant& constant) {
+    if (denotesThis(constant)) return nullptr;
+    const NodePtr bound = constant.getBoundNode();
     VarDeclPtr variable = bound ? bound->asVarDeclaration() : nullptr;
     return variable && !variable->getOwningModel() ? variable : nullptr;
 }
 
-void ExpressionEvaluator::readThis(const ConstantPtr& constant) {
-    const Token& token = constant->token();
-    if (denotesThis(*constant)) {
-        m_stack.push_back(Any(ObjectPtr(m_this)));  // Undefined without a current object
+void ExpressionEvaluator::readThis(const Constant& constant) {
+    const Token& token = constant.token();
+    if (denotesThis(constant)) {
+        m_stack.emplace_back(ObjectPtr(m_this));  // Undefined without a current object
         return;
     }
-    const NodePtr bound = constant->getBoundNode();
+    const NodePtr bound = constant.getBoundNode();
     if (ModelDeclPtr model = bound ? bound->asModelDeclaration() : nullptr; model && model->isConst()) {
-        m_stack.push_back(Any(createInstance(model, nullptr)));
+        m_stack.emplace_back(createInstance(model, nullptr));
         return;
     }
     Any value = m_this ? m_this->getDynamic(token.lexeme) : Any();
@@ -261,7 +266,7 @@ void ExpressionEvaluator::gatherArray(std::size_t count) {
     std::vector<Any> elements(std::make_move_iterator(m_stack.end() - static_cast<std::ptrdiff_t>(count)),
                               std::make_move_iterator(m_stack.end()));
     dropOperands(count);
-    m_stack.push_back(Any(std::move(elements)));
+    m_stack.emplace_back(std::move(elements));
 }
 
 void ExpressionEvaluator::visitUnary(const UnaryPtr& unary) {
@@ -275,10 +280,10 @@ void ExpressionEvaluator::applyUnary(const UnaryPtr& unary) {
         // "+" keeps the value; every other operator negates.
         const bool keep = unary->getOperatorToken().lexeme == "+";
         switch (primitiveKind(*unary).value_or(PrimitiveTypeType::Bool)) {
-            case PrimitiveTypeType::Real: m_stack.push_back(Any(keep ? operand.asReal() : -operand.asReal())); return;
+            case PrimitiveTypeType::Real: m_stack.emplace_back(keep ? operand.asReal() : -operand.asReal()); return;
             case PrimitiveTypeType::Int: {
                 const auto value = static_cast<std::uint64_t>(operand.asInt());
-                m_stack.push_back(Any(wrapping(keep ? value : 0 - value)));
+                m_stack.emplace_back(wrapping(keep ? value : 0 - value));
                 return;
             }
             default: return abandon();
@@ -313,16 +318,16 @@ void ExpressionEvaluator::applyBinary(const BinaryOpPtr& operation) {
             const double dividend = left.asReal();
             const double divisor = right.asReal();
             if (divisor == 0.0) return reportError(RuntimeError::DivisionByZero, operation->getRhs()->getFirstToken());
-            m_stack.push_back(Any(dividend / divisor));
+            m_stack.emplace_back(dividend / divisor);
         } else if (op == "+" || op == "-" || op == "*") {
             if (bothInt) {
                 const auto a = static_cast<std::uint64_t>(left.asInt());
                 const auto b = static_cast<std::uint64_t>(right.asInt());
-                m_stack.push_back(Any(wrapping(op == "+" ? a + b : op == "-" ? a - b : a * b)));
+                m_stack.emplace_back(wrapping(op == "+" ? a + b : op == "-" ? a - b : a * b));
             } else {
                 const double a = left.asReal();
                 const double b = right.asReal();
-                m_stack.push_back(Any(op == "+" ? a + b : op == "-" ? a - b : a * b));
+                m_stack.emplace_back(op == "+" ? a + b : op == "-" ? a - b : a * b);
             }
         } else {
             m_stack.push_back(bothInt ? Any(std::int64_t{0}) : Any(0.0));
@@ -420,7 +425,7 @@ void ExpressionEvaluator::pushConstModel(const ModelDeclPtr& model) {
         SPDLOG_ERROR("Member access with non-const model member not supported");
         return abandon();
     }
-    m_stack.push_back(Any(createInstance(model, nullptr)));
+    m_stack.emplace_back(createInstance(model, nullptr));
 }
 
 void ExpressionEvaluator::readMember(const MemberAccessPtr& access, const VarDeclaration& variable) {

@@ -47,7 +47,6 @@ public:
     ObjectPtr createInstance(const ModelDeclPtr& model, ObjectPtr owner);
 
 private:
-    void visitConstant(const ConstantPtr& constant) override;
     void visitCall(const CallPtr& call) override;
     void visitMemberAccess(const MemberAccessPtr& access) override;
     void visitArray(const ArrayPtr& array) override;
@@ -65,7 +64,8 @@ private:
     // Records the error at the token and abandons the expression.
     void reportError(error_code_t code, const Token& token);
     void abandon() { m_abort = true; }
-    void visitNumber(const ConstantPtr& constant);
+    void visitLeaf(const Constant& constant);
+    void visitNumber(const Constant& constant);
     // What composite visits do once their operands are on the stack, out of line so that the
     // recursion through the visits keeps small frames.
     void dropOperands(std::size_t count);
@@ -76,10 +76,10 @@ private:
     [[gnu::noinline]] void finishCall(const CallPtr& call, const MethodDeclPtr& method);
     [[gnu::noinline]] void pushConstModel(const ModelDeclPtr& model);
     [[gnu::noinline]] void readMember(const MemberAccessPtr& access, const VarDeclaration& variable);
-    [[gnu::noinline]] void readThis(const ConstantPtr& constant);
+    [[gnu::noinline]] void readThis(const Constant& constant);
     // The document-level variable an identifier names, if it names one.
-    [[gnu::noinline]] VarDeclPtr documentVariableNamed(const ConstantPtr& constant);
-    void visitIdentifier(const ConstantPtr& constant);
+    [[gnu::noinline]] VarDeclPtr documentVariableNamed(const Constant& constant);
+    void visitIdentifier(const Constant& constant);
     // The value of a variable declared at document level, evaluated in place.
     void evaluateDocumentVariable(const VarDeclPtr& variable);
 

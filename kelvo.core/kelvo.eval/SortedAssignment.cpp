@@ -82,11 +82,11 @@ TypePtr SortedAssignment::resolveTypeOrNull(const NodePtr& node) {
     return node->asModelDeclaration();
 }
 
-std::string SortedAssignment::resolveName(const NodePtr& node) {
-    if (!node) return "<invalid target>";
-    if (const VarDeclPtr variable = node->asVarDeclaration()) return variable->getName();
-    if (const ModelDeclPtr model = node->asModelDeclaration()) return model->getName();
-    return "<invalid target>";
+const std::string& SortedAssignment::nameOf(const Node* node) {
+    static const std::string invalid = "<invalid target>";
+    if (node && node->isVarDeclaration()) return static_cast<const VarDeclaration*>(node)->name();
+    if (node && node->isModelDeclaration()) return static_cast<const ModelDeclaration*>(node)->name();
+    return invalid;
 }
 
 }  // namespace Kelvo

@@ -44,6 +44,8 @@ public:
     void setValid(bool valid) { m_valid = valid; }
     // Empty: the target receives a new instance of its variable's model type.
     ExprPtr getValue() const { return m_value; }
+    // The same without taking a reference.
+    const ExprPtr& value() const { return m_value; }
     void setValue(ExprPtr value) { m_value = std::move(value); }
     // The variable declaration or assignment the entry was made from.
     NodePtr getSource() const { return m_source.get(); }
@@ -81,7 +83,9 @@ public:
     // A variable's resolved type, a model declaration as its own type; empty for anything else.
     static TypePtr resolveTypeOrNull(const NodePtr& node);
     // A variable's or a model's name; "<invalid target>" for anything else.
-    static std::string resolveName(const NodePtr& node);
+    static std::string resolveName(const NodePtr& node) { return nameOf(node.get()); }
+    // The same without a copy: valid while the node lives and keeps its name.
+    static const std::string& nameOf(const Node* node);
 
     // Called by the model whose sorted list takes the entry in, gives it back, or is destroyed:
     // the paths starting at `model` refer to it, hold it again, or lose it.

@@ -24,6 +24,8 @@ public:
     Token getNameToken() const { return m_name_token; }
     Token getExtendsQualifierToken() const { return m_extends_qualifier_token; }
     std::string getName() const { return m_name_token.lexeme; }
+    // The same name without a copy.
+    const std::string& name() const { return m_name_token.lexeme; }
     bool isConst() const { return m_qualifier_token.type == TokenType::Const; }
     bool isExternal() const { return m_extends_qualifier_token.type == TokenType::External; }
 

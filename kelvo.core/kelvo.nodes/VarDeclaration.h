@@ -17,6 +17,8 @@ public:
 
     Token getNameToken() const { return m_name_token; }
     std::string getName() const { return m_name_token.lexeme; }
+    // The same name without a copy.
+    const std::string& name() const { return m_name_token.lexeme; }
     // Renames the variable; the name token keeps its kind, line and column.
     void setName(const std::string& name) { m_name_token.lexeme = name; }
 

@@ -219,7 +219,17 @@ const KernelPair kernelPairs[] = {
     {"angleAxis",
      [](benchmark::State& s) { runBatch<Plain::Quat>(s, [&in = inputs()](std::size_t i, Plain::Quat& r) { r = Plain::angleAxis(in.b[i].x, in.a[i]); }); },
      [](benchmark::State& s) { runBatch<Eigen::Quaterniond>(s, [&in = inputs()](std::size_t i, Eigen::Quaterniond& r) { r = Eigen::AngleAxisd(in.eigenB[i].x(), in.eigenA[i].normalized()); }); }},
+    // The kernel's turn is the angle's arc cosine about the cross product, an order its bits depend
+    // on; Eigen computes the same turn that way here. Its trig-free setFromTwoVectors, another
+    // formula with other bits, is the second row.
     {"fromTo",
+     [](benchmark::State& s) { runBatch<Plain::Quat>(s, [&in = inputs()](std::size_t i, Plain::Quat& r) { r = Plain::fromTo(in.a[i], in.b[i]); }); },
+     [](benchmark::State& s) { runBatch<Eigen::Quaterniond>(s, [&in = inputs()](std::size_t i, Eigen::Quaterniond& r) {
+         const Eigen::Vector3d axis = in.eigenA[i].cross(in.eigenB[i]);
+         const double cosine = in.eigenA[i].dot(in.eigenB[i]) / (in.eigenA[i].norm() * in.eigenB[i].norm());
+         r = Eigen::AngleAxisd(std::acos(std::fmin(1.0, std::fmax(-1.0, cosine))), axis.normalized());
+     }); }},
+    {"fromTo/twoVectors",
      [](benchmark::State& s) { runBatch<Plain::Quat>(s, [&in = inputs()](std::size_t i, Plain::Quat& r) { r = Plain::fromTo(in.a[i], in.b[i]); }); },
      [](benchmark::State& s) { runBatch<Eigen::Quaterniond>(s, [&in = inputs()](std::size_t i, Eigen::Quaterniond& r) { r.setFromTwoVectors(in.eigenA[i], in.eigenB[i]); }); }},
 };
@@ -379,7 +389,7 @@ public:
             auto eigen = m_cpuTime.find(std::string("Eigen/") + pair.name);
             if (kernel == m_cpuTime.end() || eigen == m_cpuTime.end()) continue;
             double perOp = static_cast<double>(batch);
-            std::printf("  %-16s kernel %6.2f ns  eigen %6.2f ns  ratio %.2f\n", pair.name, kernel->second / perOp,
+            std::printf("  %-18s kernel %6.2f ns  eigen %6.2f ns  ratio %.2f\n", pair.name, kernel->second / perOp,
                         eigen->second / perOp, kernel->second / eigen->second);
         }
     }

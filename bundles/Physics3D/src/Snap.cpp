@@ -31,10 +31,14 @@ using FramePtr = Snap::FramePtr;
 
 // A mate takes part when it has two charges or more and each is a connector with main axis,
 // position and normal. Only the first two connectors are snapped.
-bool isSnappable(const std::vector<ConnectorPtr>& connectors) {
+// The connectors are read in place: a mate is looked at on every run.
+template <typename Connectors>
+bool isSnappable(const Connectors& connectors) {
     if (connectors.size() < 2) return false;
-    for (const ConnectorPtr& connector : connectors)
+    for (std::size_t i = 0; i < connectors.size(); ++i) {
+        const ConnectorPtr connector = connectors[i];
         if (!connector || !connector->main_axis() || !connector->position() || !connector->normal()) return false;
+    }
     return true;
 }
 
@@ -200,7 +204,7 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
             if (!(m_field_kinds[i] & kMate)) continue;
             auto mate = std::static_pointer_cast<Physics3D::Interactions::Mate>(m_fields[i]);
-            auto connectors = mate->charges();
+            const auto connectors = mate->chargesView();
             if (!isSnappable(connectors)) continue;
             if (SnapMate* snap_mate = m_mates.insert(mate, mate))
                 snap_mate->connectors = {connectors[0], connectors[1]};

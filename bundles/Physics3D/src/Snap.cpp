@@ -42,11 +42,6 @@ bool isSnappable(const Connectors& connectors) {
     return true;
 }
 
-std::shared_ptr<Physics3D::Transform> placementOf(const Physics3D::Bodies::Body& body) {
-    auto kinematics = body.kinematics();
-    return kinematics ? kinematics->local_transform() : nullptr;
-}
-
 // The side whose free frame a mate can move: the one with exactly one free frame, when the
 // other side has none.
 std::optional<int> movableSide(std::size_t free0, std::size_t free1) {
@@ -237,8 +232,16 @@ unsigned Snap::kindsOf(const Object& object) {
     if (dynamic_cast<const Hinge*>(&object)) kinds |= kHinge;
     if (dynamic_cast<const Prismatic*>(&object)) kinds |= kPrismatic;
     if (dynamic_cast<const Cylindrical*>(&object)) kinds |= kCylindrical;
+    if (dynamic_cast<const Physics3D::Bodies::Kinematics*>(&object)) kinds |= kKinematics;
     m_kinds.insert(&type, kinds);
     return kinds;
+}
+
+std::shared_ptr<Physics3D::Transform> Snap::placementOf(const Physics3D::Bodies::Body& body) {
+    // What body.kinematics() reads, with its cast decided once per class of kinematics.
+    std::shared_ptr<Physics::Bodies::Kinematics> kinematics = body.Physics::Bodies::Body::kinematics();
+    if (!kinematics || !(kindsOf(*kinematics) & kKinematics)) return nullptr;
+    return std::static_pointer_cast<Physics3D::Bodies::Kinematics>(std::move(kinematics))->local_transform();
 }
 
 ObjectPtr Snap::enclosingBodyOrSystem(const Object& object) {

@@ -70,8 +70,12 @@ public:
                    const ConnectorPtr& connector_to);
 
     // What an object is, as a set of these bits, worked out once per dynamic type.
-    enum Kind : unsigned { kMate = 1, kSystem = 2, kBody = 4, kHinge = 8, kPrismatic = 16, kCylindrical = 32 };
+    enum Kind : unsigned {
+        kMate = 1, kSystem = 2, kBody = 4, kHinge = 8, kPrismatic = 16, kCylindrical = 32, kKinematics = 64
+    };
     unsigned kindsOf(const Kelvo::Core::Object& object);
+    // The local transform of the body's kinematics, as Physics3D bodies read it; empty without one.
+    std::shared_ptr<Physics3D::Transform> placementOf(const Physics3D::Bodies::Body& body);
 
     FramePtr frameOf(const Kelvo::Core::Object* body_or_system) const { return m_frames.find(body_or_system); }
     std::shared_ptr<SnapMate> mateOf(const Physics3D::Interactions::Mate* mate) const { return m_mates.find(mate); }

@@ -301,7 +301,7 @@ void Snap::addRecord(const FramePtr& frame, SnapConstraintType type) {
 }
 
 void Snap::place(SnapMate& mate, int side, const FramePtr& frame) {
-    constrain(frame, mate, mate.connectors[side], mate.connectors[1 - side]);
+    constrain(frame, mate, side);
     mate.is_used = true;
 }
 
@@ -312,10 +312,12 @@ void Snap::forceFrame(const FramePtr& frame) {
 
 // ---- Placing one frame ----
 
-void Snap::constrain(const FramePtr& frame, const SnapMate& mate, const ConnectorPtr& connector_from,
-                     const ConnectorPtr& connector_to) {
-    const FramePtr from = connectorFrame(connector_from);
-    const FramePtr to = connectorFrame(connector_to);
+void Snap::constrain(const FramePtr& frame, const SnapMate& mate, int side) {
+    const ConnectorPtr& connector_from = mate.connectors[side];
+    const ConnectorPtr& connector_to = mate.connectors[1 - side];
+    // The connectors' frames as the preparation found them.
+    const FramePtr& from = mate.frames[side];
+    const FramePtr& to = mate.frames[1 - side];
     const FramePtr& common = mate.common_ancestor;
     if (!frame || !from || !to || !common) return;  // nothing to place against
     SPDLOG_TRACE("Constraining from {} to {} by {}", ObjectName{connector_from.get()}, ObjectName{connector_to.get()},

@@ -64,10 +64,9 @@ public:
     // Fixes the highest free frame below the top on the connector's side and returns it (empty
     // when there is none).
     FramePtr force(const ConnectorPtr& connector);
-    // Places `frame` (on connector_from's side) so that connector_from meets connector_to as the
-    // mate prescribes, and records it as fixed.
-    void constrain(const FramePtr& frame, const SnapMate& mate, const ConnectorPtr& connector_from,
-                   const ConnectorPtr& connector_to);
+    // Places `frame` (on the mate's side `side`) so that that side's connector meets the other
+    // side's as the mate prescribes, and records it as fixed.
+    void constrain(const FramePtr& frame, const SnapMate& mate, int side);
 
     // What an object is, as a set of these bits, worked out once per dynamic type.
     enum Kind : unsigned {

@@ -118,7 +118,8 @@ public:
 
 private:
     // Entries keyed by object identity, visited in the order they were first inserted, so that a
-    // model always snaps the same way.
+    // model always snaps the same way. A key refers to its object without owning it: the model
+    // outlives the run, and so letting go of the keys touches none of its objects.
     template <typename Key, typename Value>
     class IdentityTable {
     public:
@@ -128,7 +129,7 @@ private:
         // (the first entry keeps its place); returns the new value or null. Values of earlier
         // runs that nobody else holds are made again in place.
         template <typename Argument>
-        Value* insert(std::shared_ptr<Key> key, Argument&& argument) {
+        Value* insert(const std::shared_ptr<Key>& key, Argument&& argument) {
             if (!m_positions.insert(key.get(), m_entries.size())) return nullptr;
             std::shared_ptr<Value> value;
             if (!m_spare.empty()) {
@@ -138,7 +139,7 @@ private:
             } else {
                 value = std::make_shared<Value>(std::forward<Argument>(argument));
             }
-            m_entries.emplace_back(std::move(key), std::move(value));
+            m_entries.emplace_back(std::shared_ptr<Key>(std::shared_ptr<Key>(), key.get()), std::move(value));
             return m_entries.back().second.get();
         }
         // The value stored under the key, or empty.

@@ -315,7 +315,7 @@ public:
             bySize[name.substr(0, split)][std::stoi(name.substr(split + 1))] = time;
         }
         const auto& times = cpuTimes();
-        auto arm = times.find("Arm/snap/"), kdl = times.find("Arm/kdl_fk/");
+        auto arm = times.find("Arm/snap"), kdl = times.find("Arm/kdl_fk");
         if (arm != times.end() && kdl != times.end())
             std::printf("\nSix-axis arm: snap %.0f ns, KDL forward kinematics %.0f ns, ratio %.1f (target: at most 20)\n",
                         1e3 * arm->second / kArms, 1e3 * kdl->second / kArms, arm->second / kdl->second);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "kelvo.runtime/Any.h"
@@ -29,6 +30,23 @@ template <typename T> struct IsVector<std::vector<T>> : std::true_type {};
 template <std::size_t N>
 bool isKey(const std::string& key, const char (&name)[N]) {
     return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
+// ---- Casts to a model class ----
+
+// The object cast to C, empty when it is of another class: a dynamic cast, skipped when the
+// object's dynamic type is C itself (the usual case, and far cheaper to check). type_info
+// equality compares names as dynamic_cast does, so a class built into several modules matches.
+template <typename C, typename Stored>
+std::shared_ptr<C> castObject(const std::shared_ptr<Stored>& object) {
+    if (object && typeid(*object) == typeid(C)) return std::static_pointer_cast<C>(object);
+    return std::dynamic_pointer_cast<C>(object);
+}
+
+template <typename C, typename Stored>
+std::shared_ptr<C> castObject(std::shared_ptr<Stored>&& object) {
+    if (object && typeid(*object) == typeid(C)) return std::static_pointer_cast<C>(std::move(object));
+    return std::dynamic_pointer_cast<C>(object);
 }
 
 // ---- Native value -> Any (field reads and adapter results) ----
@@ -68,7 +86,7 @@ T fromAny(const Any& value) {
     } else if constexpr (std::is_same_v<T, std::string>) {
         return value.asString();
     } else if constexpr (IsSharedPtr<T>::value) {
-        return std::dynamic_pointer_cast<typename T::element_type>(value.asObject());
+        return castObject<typename T::element_type>(value.asObject());
     } else {
         static_assert(IsVector<T>::value, "no conversion from Any to this type");
         T list;
@@ -95,20 +113,20 @@ void assignField(T& field, const Any& value) {
 // (an object of another class is stored as an empty pointer).
 template <typename Narrow, typename Stored>
 void assignNarrowed(std::shared_ptr<Stored>& field, const Any& value) {
-    field = std::dynamic_pointer_cast<Narrow>(value.asObject());
+    field = castObject<Narrow>(value.asObject());
 }
 
 template <typename Narrow, typename Stored>
 void assignNarrowed(std::vector<std::shared_ptr<Stored>>& field, const Any& value) {
     field.clear();
-    for (const Any& element : value.asArray()) field.push_back(std::dynamic_pointer_cast<Narrow>(element.asObject()));
+    for (const Any& element : value.asArray()) field.push_back(castObject<Narrow>(element.asObject()));
 }
 
 // ---- Narrowed reads ----
 
 template <typename Narrow, typename Stored>
 std::shared_ptr<Narrow> narrow(const std::shared_ptr<Stored>& field) {
-    return std::dynamic_pointer_cast<Narrow>(field);
+    return castObject<Narrow>(field);
 }
 
 // Entries of another class stay in the list as empty pointers.
@@ -116,9 +134,25 @@ template <typename Narrow, typename Stored>
 std::vector<std::shared_ptr<Narrow>> narrow(const std::vector<std::shared_ptr<Stored>>& field) {
     std::vector<std::shared_ptr<Narrow>> list;
     list.reserve(field.size());
-    for (const auto& entry : field) list.push_back(std::dynamic_pointer_cast<Narrow>(entry));
+    for (const auto& entry : field) list.push_back(castObject<Narrow>(entry));
     return list;
 }
+
+// A narrowed list read in place, without the copy that the list accessor makes: each entry is
+// cast when it is read, so it answers as the copy would. It refers to the stored list, which
+// must outlive it and stay unchanged while it is read.
+template <typename Narrow, typename Stored>
+class NarrowedList {
+public:
+    explicit NarrowedList(const std::vector<std::shared_ptr<Stored>>& stored) : m_stored(&stored) {}
+
+    std::size_t size() const { return m_stored->size(); }
+    bool empty() const { return m_stored->empty(); }
+    std::shared_ptr<Narrow> operator[](std::size_t index) const { return castObject<Narrow>((*m_stored)[index]); }
+
+private:
+    const std::vector<std::shared_ptr<Stored>>* m_stored;
+};
 
 // ---- Listings ----
 

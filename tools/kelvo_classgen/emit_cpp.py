@@ -71,6 +71,8 @@ class BundleWriter:
                  "#include <cstdint>", "#include <memory>", "#include <string>", "#include <vector>", "",
                  f'#include "{base_header}"']
         lines += [f'#include "{f}"' for f in forwards]
+        if any(f.narrowed and f.kind.is_list for f in cls.fields):
+            lines.append('#include "kelvo.runtime/ModelSupport.h"')
         short = names.short_name(cls.qualified)
         lines += ["", f"namespace {names.namespace(cls.qualified)} {{", "",
                   f"class {short} : public {cls.base} {{", "public:",
@@ -82,6 +84,14 @@ class BundleWriter:
                 lines.append(f"    // {field.name}, stored by {self.index.inherited_field(cls, field.name).kind}"
                              f" of a base, read as {field.kind}.")
                 lines.append(f"    {cpp_type(field.kind)} {field.name}() const;")
+                if field.kind.is_list:
+                    view = self.narrowed_list_type(cls, field)
+                    lines += ["#ifndef SWIG",
+                              f"    // {field.name} read in place, each entry cast when read: no copy of the list.",
+                              f"    {view} {field.name}View() const {{",
+                              f"        return {view}({names.member(field.name)});",
+                              "    }",
+                              "#endif"]
             else:
                 lines.append(f"    {cpp_type(field.kind)} {field.name}() const {{ return {names.member(field.name)}; }}")
         if cls.fields:
@@ -114,6 +124,10 @@ class BundleWriter:
                 lines.append(f"    {cpp_type(field.kind)} {names.member(field.name)}{default_initialiser(field.kind)};")
         lines += ["};", "", f"}}  // namespace {names.namespace(cls.qualified)}", ""]
         return "\n".join(lines)
+
+    def narrowed_list_type(self, cls, field):
+        stored = self.index.inherited_field(cls, field.name).kind.element
+        return f"Kelvo::Core::Gen::NarrowedList<{field.kind.element}, {stored}>"
 
     @staticmethod
     def method_declaration(method):

@@ -125,6 +125,40 @@ TEST(GeneratedClass, NarrowedFieldsCastOnEveryAccess) {
     EXPECT_EQ(leaf->getDynamic("children"), Any(std::vector<Any>{Any(childLeaf), Any()}));
 }
 
+TEST(GeneratedClass, NarrowedListsReadInPlaceAnswerAsTheirCopies) {
+    auto leaf = std::make_shared<Sample::Tree::Leaf>();
+    auto childLeaf = std::make_shared<Sample::Tree::Leaf>();
+    auto bud = std::make_shared<Sample::Tree::Bud>();  // a subclass: kept
+    auto branch = std::make_shared<Sample::Tree::Branch>();
+    // Written through the base, so that the stored list holds a wider class.
+    leaf->Sample::Node::setDynamic("children", Any(std::vector<Any>{Any(childLeaf), Any(bud), Any(branch)}));
+
+    const auto view = leaf->childrenView();
+    const auto copy = leaf->children();
+    ASSERT_EQ(view.size(), copy.size());
+    for (std::size_t i = 0; i < copy.size(); ++i) EXPECT_EQ(view[i], copy[i]) << "entry " << i;
+    EXPECT_THAT(copy, ElementsAre(childLeaf, bud, nullptr));
+
+    leaf->setDynamic("children", Any(std::vector<Any>{}));  // the view refers to the stored list
+    EXPECT_TRUE(view.empty());
+}
+
+TEST(GeneratedClass, CastsToAModelClassKeepSubclassesAndEmptyOthers) {
+    // Exactly the class, a subclass and a wider class, through each kind of conversion.
+    const ObjectPtr leaf = std::make_shared<Sample::Tree::Leaf>();
+    const ObjectPtr bud = std::make_shared<Sample::Tree::Bud>();
+    const ObjectPtr branch = std::make_shared<Sample::Tree::Branch>();
+    EXPECT_EQ(Kelvo::Core::Gen::narrow<Sample::Tree::Leaf>(ObjectPtr()), nullptr);
+    const std::vector<std::pair<ObjectPtr, ObjectPtr>> cases{{leaf, leaf}, {bud, bud}, {branch, nullptr}};
+    for (const auto& [given, kept] : cases) {
+        EXPECT_EQ(Kelvo::Core::Gen::fromAny<std::shared_ptr<Sample::Tree::Leaf>>(Any(given)), kept);
+        EXPECT_EQ(Kelvo::Core::Gen::narrow<Sample::Tree::Leaf>(given), kept);
+        Sample::Tree::Seed seed;
+        seed.setDynamic("parent", Any(given));  // narrowed to Branch, a base of each class given
+        EXPECT_EQ(seed.parent(), given);
+    }
+}
+
 TEST(GeneratedClass, UndeclaredKeysBecomeExtraValuesListedLast) {
     Sample::Tree::Leaf leaf;
     leaf.setDynamic("zeta", Any(1));

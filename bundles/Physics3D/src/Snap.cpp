@@ -31,16 +31,15 @@ using FramePtr = Snap::FramePtr;
 
 // A mate takes part when it has two charges or more and each is a connector with main axis,
 // position and normal. Only the first two connectors are snapped.
-bool isSnappable(const std::vector<ConnectorPtr>& connectors) {
+// The connectors are read in place: a mate is looked at on every run.
+template <typename Connectors>
+bool isSnappable(const Connectors& connectors) {
     if (connectors.size() < 2) return false;
-    for (const ConnectorPtr& connector : connectors)
+    for (std::size_t i = 0; i < connectors.size(); ++i) {
+        const ConnectorPtr connector = connectors[i];
         if (!connector || !connector->main_axis() || !connector->position() || !connector->normal()) return false;
+    }
     return true;
-}
-
-std::shared_ptr<Physics3D::Transform> placementOf(const Physics3D::Bodies::Body& body) {
-    auto kinematics = body.kinematics();
-    return kinematics ? kinematics->local_transform() : nullptr;
 }
 
 // The side whose free frame a mate can move: the one with exactly one free frame, when the
@@ -200,7 +199,7 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
             if (!(m_field_kinds[i] & kMate)) continue;
             auto mate = std::static_pointer_cast<Physics3D::Interactions::Mate>(m_fields[i]);
-            auto connectors = mate->charges();
+            const auto connectors = mate->chargesView();
             if (!isSnappable(connectors)) continue;
             if (SnapMate* snap_mate = m_mates.insert(mate, mate))
                 snap_mate->connectors = {connectors[0], connectors[1]};
@@ -233,8 +232,16 @@ unsigned Snap::kindsOf(const Object& object) {
     if (dynamic_cast<const Hinge*>(&object)) kinds |= kHinge;
     if (dynamic_cast<const Prismatic*>(&object)) kinds |= kPrismatic;
     if (dynamic_cast<const Cylindrical*>(&object)) kinds |= kCylindrical;
+    if (dynamic_cast<const Physics3D::Bodies::Kinematics*>(&object)) kinds |= kKinematics;
     m_kinds.insert(&type, kinds);
     return kinds;
+}
+
+std::shared_ptr<Physics3D::Transform> Snap::placementOf(const Physics3D::Bodies::Body& body) {
+    // What body.kinematics() reads, with its cast decided once per class of kinematics.
+    std::shared_ptr<Physics::Bodies::Kinematics> kinematics = body.Physics::Bodies::Body::kinematics();
+    if (!kinematics || !(kindsOf(*kinematics) & kKinematics)) return nullptr;
+    return std::static_pointer_cast<Physics3D::Bodies::Kinematics>(std::move(kinematics))->local_transform();
 }
 
 ObjectPtr Snap::enclosingBodyOrSystem(const Object& object) {
@@ -294,7 +301,7 @@ void Snap::addRecord(const FramePtr& frame, SnapConstraintType type) {
 }
 
 void Snap::place(SnapMate& mate, int side, const FramePtr& frame) {
-    constrain(frame, mate, mate.connectors[side], mate.connectors[1 - side]);
+    constrain(frame, mate, side);
     mate.is_used = true;
 }
 
@@ -305,10 +312,12 @@ void Snap::forceFrame(const FramePtr& frame) {
 
 // ---- Placing one frame ----
 
-void Snap::constrain(const FramePtr& frame, const SnapMate& mate, const ConnectorPtr& connector_from,
-                     const ConnectorPtr& connector_to) {
-    const FramePtr from = connectorFrame(connector_from);
-    const FramePtr to = connectorFrame(connector_to);
+void Snap::constrain(const FramePtr& frame, const SnapMate& mate, int side) {
+    const ConnectorPtr& connector_from = mate.connectors[side];
+    const ConnectorPtr& connector_to = mate.connectors[1 - side];
+    // The connectors' frames as the preparation found them.
+    const FramePtr& from = mate.frames[side];
+    const FramePtr& to = mate.frames[1 - side];
     const FramePtr& common = mate.common_ancestor;
     if (!frame || !from || !to || !common) return;  // nothing to place against
     SPDLOG_TRACE("Constraining from {} to {} by {}", ObjectName{connector_from.get()}, ObjectName{connector_to.get()},

@@ -64,14 +64,17 @@ public:
     // Fixes the highest free frame below the top on the connector's side and returns it (empty
     // when there is none).
     FramePtr force(const ConnectorPtr& connector);
-    // Places `frame` (on connector_from's side) so that connector_from meets connector_to as the
-    // mate prescribes, and records it as fixed.
-    void constrain(const FramePtr& frame, const SnapMate& mate, const ConnectorPtr& connector_from,
-                   const ConnectorPtr& connector_to);
+    // Places `frame` (on the mate's side `side`) so that that side's connector meets the other
+    // side's as the mate prescribes, and records it as fixed.
+    void constrain(const FramePtr& frame, const SnapMate& mate, int side);
 
     // What an object is, as a set of these bits, worked out once per dynamic type.
-    enum Kind : unsigned { kMate = 1, kSystem = 2, kBody = 4, kHinge = 8, kPrismatic = 16, kCylindrical = 32 };
+    enum Kind : unsigned {
+        kMate = 1, kSystem = 2, kBody = 4, kHinge = 8, kPrismatic = 16, kCylindrical = 32, kKinematics = 64
+    };
     unsigned kindsOf(const Kelvo::Core::Object& object);
+    // The local transform of the body's kinematics, as Physics3D bodies read it; empty without one.
+    std::shared_ptr<Physics3D::Transform> placementOf(const Physics3D::Bodies::Body& body);
 
     FramePtr frameOf(const Kelvo::Core::Object* body_or_system) const { return m_frames.find(body_or_system); }
     std::shared_ptr<SnapMate> mateOf(const Physics3D::Interactions::Mate* mate) const { return m_mates.find(mate); }
@@ -115,7 +118,8 @@ public:
 
 private:
     // Entries keyed by object identity, visited in the order they were first inserted, so that a
-    // model always snaps the same way.
+    // model always snaps the same way. A key refers to its object without owning it: the model
+    // outlives the run, and so letting go of the keys touches none of its objects.
     template <typename Key, typename Value>
     class IdentityTable {
     public:
@@ -125,7 +129,7 @@ private:
         // (the first entry keeps its place); returns the new value or null. Values of earlier
         // runs that nobody else holds are made again in place.
         template <typename Argument>
-        Value* insert(std::shared_ptr<Key> key, Argument&& argument) {
+        Value* insert(const std::shared_ptr<Key>& key, Argument&& argument) {
             if (!m_positions.insert(key.get(), m_entries.size())) return nullptr;
             std::shared_ptr<Value> value;
             if (!m_spare.empty()) {
@@ -135,7 +139,7 @@ private:
             } else {
                 value = std::make_shared<Value>(std::forward<Argument>(argument));
             }
-            m_entries.emplace_back(std::move(key), std::move(value));
+            m_entries.emplace_back(std::shared_ptr<Key>(std::shared_ptr<Key>(), key.get()), std::move(value));
             return m_entries.back().second.get();
         }
         // The value stored under the key, or empty.

@@ -8,6 +8,7 @@
 
 #include "Sample/Tree/Branch.h"
 #include "Sample/SampleForward.h"
+#include "kelvo.runtime/ModelSupport.h"
 
 namespace Sample::Tree {
 
@@ -18,6 +19,12 @@ public:
 
     // children, stored by [Sample::Node] of a base, read as [Sample::Tree::Leaf].
     std::vector<std::shared_ptr<Sample::Tree::Leaf>> children() const;
+#ifndef SWIG
+    // children read in place, each entry cast when read: no copy of the list.
+    Kelvo::Core::Gen::NarrowedList<Sample::Tree::Leaf, Sample::Node> childrenView() const {
+        return Kelvo::Core::Gen::NarrowedList<Sample::Tree::Leaf, Sample::Node>(m_children);
+    }
+#endif
     std::string colour() const { return m_colour; }
 
     void setDynamic(const std::string& key, Kelvo::Core::Any&& value) override;

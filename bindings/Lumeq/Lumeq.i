@@ -12,13 +12,15 @@
 %include "core.i"
 
 // Each function's signature names the wrapped classes by their Python names, under the aliases the
-// headers declare too.
+// headers declare too. Type has no Python class: an argument taken as a Type is given a
+// ModelDeclaration, the one wrapped class that derives from it.
 %init %{
   kelvo_nameInSignatures(SwigMethods, SwigMethods_proxydocs,
                          {{"Kelvo::Core::Object", "Object"}, {"Kelvo::Node", "Node"},
                           {"Kelvo::ModelDeclaration", "ModelDeclaration"}},
                          {{"Kelvo::Core::ObjectPtr", "Object"}, {"Kelvo::NodePtr", "Node"},
                           {"Kelvo::NodePtr const &", "Node"}, {"Kelvo::ModelDeclPtr", "ModelDeclaration"},
+                          {"Kelvo::TypePtr const &", "ModelDeclaration"},
                           {"std::vector< Kelvo::Core::ObjectPtr >::value_type", "Object"},
                           {"std::vector< Kelvo::Core::ObjectPtr >::value_type const &", "Object"}});
 %}

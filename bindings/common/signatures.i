@@ -1,9 +1,9 @@
 // Each function's documentation gives its Python signature in binding names. SWIG 4.1 writes a
 // wrapped class that crosses as a shared reference by its native type ("std::shared_ptr< Math::Vec3 >")
-// and has no hook for the result's name, so the module's initialisation renames those types in
-// the signature lines; the "Parameters" sections keep the native types. Part of the shared
-// interface (kelvo.i); each module calls kelvo_nameInSignatures from its %init (a bundle module
-// in its generated class list).
+// and has no hook for the result's name, so the module's initialisation renames those types, in the
+// signature lines and in the "Parameters" sections alike (one table for both, so they cannot
+// disagree). Part of the shared interface (kelvo.i); each module calls kelvo_nameInSignatures from
+// its %init (a bundle module in its generated class list).
 
 %fragment("kelvo_signatures", "header") %{
 #include <deque>
@@ -45,6 +45,14 @@ std::string kelvo_renameSignature(const std::string& line, const std::map<std::s
   return result;
 }
 
+// One line of a "Parameters" section, "a: T": its type renamed.
+std::string kelvo_renameParameter(const std::string& line, const std::map<std::string, std::string>& names) {
+  const std::size_t colon = line.find(": ");
+  if (colon == std::string::npos) return line;
+  auto found = names.find(line.substr(colon + 2));
+  return found == names.end() ? line : line.substr(0, colon + 2) + found->second;
+}
+
 void kelvo_renameSignatures(PyMethodDef* methods, const std::map<std::string, std::string>& names) {
   static std::deque<std::string>* texts = new std::deque<std::string>();  // as long as the module
   for (PyMethodDef* method = methods; method->ml_name; ++method) {
@@ -57,7 +65,7 @@ void kelvo_renameSignatures(PyMethodDef* methods, const std::map<std::string, st
       if (end == std::string::npos) end = doc.size();
       const std::string line = doc.substr(from, end - from);
       parameters = line == "Parameters" || (parameters && !line.empty());
-      renamed += parameters ? line : kelvo_renameSignature(line, names);
+      renamed += parameters ? kelvo_renameParameter(line, names) : kelvo_renameSignature(line, names);
       if (end < doc.size()) renamed += '\n';
       from = end + 1;
     }

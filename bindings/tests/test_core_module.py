@@ -101,49 +101,50 @@ def test_hooks_instance_method_function_and_registry_capsule():
         _Lumeq.Object_swiginit(L.Object(), 3.0)  # not a native wrapper
 
 
-# Signatures in binding names (wrapped classes by their Python names), "Parameters" in native types.
+# Signatures and "Parameters" sections in binding names (wrapped classes by their Python names).
 @pytest.mark.parametrize("function,text", [
     (_Lumeq.Object_getName, "Object_getName(Object self) -> std::string"),
     (_Lumeq.Any_asArray, "Any_asArray(Any self) -> AnyVector"),
     (_Lumeq.Any_asObject, "Any_asObject(Any self) -> Object"),
     (_Lumeq.ObjectVector_pop, "ObjectVector_pop(ObjectVector self) -> Object"),
     (_Lumeq.ModelDeclaration_setExtends, "ModelDeclaration_setExtends(ModelDeclaration self, ModelDeclaration extends)\n"
-                                         "\nParameters\n----------\nextends: Kelvo::ModelDeclPtr\n"),
+                                         "\nParameters\n----------\nextends: ModelDeclaration\n"),
     (_Lumeq.ModelDeclaration_isAssignableTo, "ModelDeclaration_isAssignableTo(ModelDeclaration self, "
-                                             "Kelvo::TypePtr const & other) -> bool\n"
-                                             "\nParameters\n----------\nother: Kelvo::TypePtr const &\n"),
+                                             "ModelDeclaration other) -> bool\n"
+                                             "\nParameters\n----------\nother: ModelDeclaration\n"),
     (_Tarnel.Vec3_cross, "Vec3_cross(Vec3 self, Vec3 rhs) -> Vec3\n"
-                         "\nParameters\n----------\nrhs: std::shared_ptr< Math::Vec3 >\n"),
+                         "\nParameters\n----------\nrhs: Vec3\n"),
     (_Kestu_d.Interactions_Interaction_charges,
      "Interactions_Interaction_charges(Interactions_Interaction self) -> Physics_Charges_Charge_Vector"),
     (_Dimra.CollisionGroup_systems, "CollisionGroup_systems(CollisionGroup self) -> Physics_System_Vector"),
     (_Dimra.DisableCollisionPair_group1, "DisableCollisionPair_group1(DisableCollisionPair self) -> CollisionGroup"),
     (_Tarnel.Math_Vec3_Vector_pop, "Math_Vec3_Vector_pop(Math_Vec3_Vector self) -> Vec3"),
     (_Tarnel.Math_Vec3_Vector_append, "Math_Vec3_Vector_append(Math_Vec3_Vector self, Vec3 x)\n\nParameters\n"
-                                      "----------\nx: std::vector< std::shared_ptr< Math::Vec3 > >::value_type const &\n"),
-    (T.Vec3.cross, "cross(Vec3 self, Vec3 rhs) -> Vec3\n\nParameters\n----------\nrhs: std::shared_ptr< Math::Vec3 >\n"),
+                                      "----------\nx: Vec3\n"),
+    (T.Vec3.cross, "cross(Vec3 self, Vec3 rhs) -> Vec3\n\nParameters\n----------\nrhs: Vec3\n"),
 ])
 def test_documentation_texts(function, text):
     assert function.__doc__.strip() == text.strip()
 
 
-def signature_lines(doc):
-    """The lines of a documentation text outside its "Parameters" sections."""
-    lines, parameters = [], False
-    for line in (doc or "").splitlines():
-        parameters = line == "Parameters" or (parameters and line != "")
-        lines += [] if parameters else [line]
-    return lines
+def documentation_texts(module):
+    """The documentation texts of a module's flat functions and, where this file imports its proxy
+    module (importing one makes its classes those that objects come out as), of its proxies' methods."""
+    members = [getattr(module, name) for name in dir(module)]
+    proxies = vars(sys.modules.get(module.__name__[1:], sys))
+    members += [member for cls in proxies.values() if isinstance(cls, type) and cls.__module__ == proxies["__name__"]
+                for name, member in vars(cls).items() if name != "__init__"]
+    return [member.__doc__ for member in members if callable(member) and member.__doc__]
 
 
 @pytest.mark.parametrize("module", MODULES + [_KelvoSample], ids=lambda module: module.__name__)
-def test_no_signature_names_a_class_by_its_shared_reference(module):
-    # A shared reference or a list entry as a whole argument or result type (not inside a list type).
-    whole_type = re.compile(r"(std::shared_ptr< [\w:]+ >|std::shared_ptr< [\w:]+ > >::value_type|"
-                            r"Kelvo::(Core::Object|Node|ModelDecl)Ptr)( const &)?( \w+(=\w+)?[,)]|$)")
-    native = [line for name in dir(module) for line in signature_lines(getattr(module, name).__doc__)
-              if callable(getattr(module, name)) and whole_type.search(line)]
-    assert not native, "\n".join(native[:10])
+def test_no_documentation_names_a_class_by_its_shared_reference(module):
+    # A shared reference or a list entry as a whole argument, parameter or result type (not inside a
+    # list type), or any reference to a shared pointer taken as an argument.
+    native = re.compile(r"(std::shared_ptr< [\w:]+ >|std::shared_ptr< [\w:]+ > >::value_type|"
+                        r"Kelvo::(Core::Object|Node|ModelDecl)Ptr)( const &)?( \w+(=\w+)?[,)]|$)|Ptr const &")
+    lines = [line for doc in documentation_texts(module) for line in doc.splitlines() if native.search(line)]
+    assert not lines, "\n".join(lines[:10])
 
 
 def test_any_forms_and_accessors():

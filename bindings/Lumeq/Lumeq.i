@@ -15,7 +15,7 @@
 // headers declare too. Type has no Python class: an argument taken as a Type is given a
 // ModelDeclaration, the one wrapped class that derives from it.
 %init %{
-  kelvo_nameInSignatures(SwigMethods, SwigMethods_proxydocs,
+  kelvo_nameInSignatures(d, SwigMethods, SwigMethods_proxydocs,
                          {{"Kelvo::Core::Object", "Object"}, {"Kelvo::Node", "Node"},
                           {"Kelvo::ModelDeclaration", "ModelDeclaration"}},
                          {{"Kelvo::Core::ObjectPtr", "Object"}, {"Kelvo::NodePtr", "Node"},
@@ -24,3 +24,4 @@
                           {"std::vector< Kelvo::Core::ObjectPtr >::value_type", "Object"},
                           {"std::vector< Kelvo::Core::ObjectPtr >::value_type const &", "Object"}});
 %}
+%kelvo_name_constructors

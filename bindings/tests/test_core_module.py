@@ -133,7 +133,7 @@ def documentation_texts(module):
     members = [getattr(module, name) for name in dir(module)]
     proxies = vars(sys.modules.get(module.__name__[1:], sys))
     members += [member for cls in proxies.values() if isinstance(cls, type) and cls.__module__ == proxies["__name__"]
-                for name, member in vars(cls).items() if name != "__init__"]
+                for member in vars(cls).values()]
     return [member.__doc__ for member in members if callable(member) and member.__doc__]
 
 

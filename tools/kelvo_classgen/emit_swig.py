@@ -13,7 +13,8 @@ another module to be accepted:
     (its binding vector name), after the typemaps that keep its iterators sound;
   - %include of the bundle's headers, bases first;
   - the binding names of every class it knows, which the module's initialisation writes into the
-    functions' signatures in place of the native shared-reference types.
+    functions' documentation (signatures and parameters, the constructors' in the proxy module
+    too) in place of the native shared-reference types.
 """
 
 from . import names
@@ -95,9 +96,9 @@ class SwigWriter:
         named = [(cls.qualified, names.binding_class(cls.qualified)) for cls in self.ordered(known.values())]
         named.append((names.ROOT_CLASS, names.short_name(names.ROOT_CLASS)))
         lines += ["", "// Each function's signature names every class it reaches by the class's Python name.",
-                  "%init %{", "  kelvo_nameInSignatures(SwigMethods, SwigMethods_proxydocs, {"]
+                  "%init %{", "  kelvo_nameInSignatures(d, SwigMethods, SwigMethods_proxydocs, {"]
         lines += [f'      {{"{qualified}", "{binding}"}},' for qualified, binding in named]
-        lines += ["  });", "%}"]
+        lines += ["  });", "%}", "%kelvo_name_constructors"]
         return "\n".join(lines) + "\n"
 
 

@@ -52,7 +52,7 @@
 
 // Each function's signature names every class it reaches by the class's Python name.
 %init %{
-  kelvo_nameInSignatures(SwigMethods, SwigMethods_proxydocs, {
+  kelvo_nameInSignatures(d, SwigMethods, SwigMethods_proxydocs, {
       {"Sample::Node", "Node"},
       {"Sample::Point", "Point"},
       {"Sample::Tree::Branch", "Tree_Branch"},
@@ -62,3 +62,4 @@
       {"Kelvo::Core::Object", "Object"},
   });
 %}
+%kelvo_name_constructors

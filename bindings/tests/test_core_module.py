@@ -131,9 +131,10 @@ def documentation_texts(module):
     """The documentation texts of a module's flat functions and, where this file imports its proxy
     module (importing one makes its classes those that objects come out as), of its proxies' methods."""
     members = [getattr(module, name) for name in dir(module)]
-    proxies = vars(sys.modules.get(module.__name__[1:], sys))
-    members += [member for cls in proxies.values() if isinstance(cls, type) and cls.__module__ == proxies["__name__"]
-                for member in vars(cls).values()]
+    proxies = sys.modules.get(module.__name__[1:])
+    if proxies:
+        members += [member for cls in vars(proxies).values()
+                    if isinstance(cls, type) and cls.__module__ == proxies.__name__ for member in vars(cls).values()]
     return [member.__doc__ for member in members if callable(member) and member.__doc__]
 
 

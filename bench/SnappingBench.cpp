@@ -33,20 +33,19 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "Physics3D/Bodies/Body.h"
-#include "Physics3D/Bodies/Kinematics.h"
-#include "Physics3D/Snap.h"
-#include "kelvo.testing/SixAxisManipulatorModel.h"
-#include "kelvo.testing/SnapModels.h"
 #include "TimeKeepingReporter.h"
-#include "kelvo.eval/Evaluator.h"
-
+#include "DriveTrain/DriveTrainRegistration.h"
 #include "Math/MathRegistration.h"
 #include "Physics/PhysicsRegistration.h"
 #include "Physics1D/Physics1DRegistration.h"
+#include "Physics3D/Bodies/Body.h"
+#include "Physics3D/Bodies/Kinematics.h"
 #include "Physics3D/Physics3DRegistration.h"
-#include "DriveTrain/DriveTrainRegistration.h"
+#include "Physics3D/Snap.h"
 #include "Robotics/RoboticsRegistration.h"
+#include "kelvo.eval/Evaluator.h"
+#include "kelvo.testing/SixAxisManipulatorModel.h"
+#include "kelvo.testing/SnapModels.h"
 
 namespace {
 

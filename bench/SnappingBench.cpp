@@ -3,11 +3,13 @@
 // logging (Indexed) and, for contrast, on the pass-by-pass road up to 1,000 bodies, beside a
 // plain walk over the same models. After the table it prints time(10N) / time(N) per shape:
 // about 10 for linear cost, as long as the model's size alone does not slow each access; then
-// the snap's growth over the walk's. First of all it snaps the example's six-axis manipulator
+// the snap's growth over the walk's from 1,000 to 10,000 bodies, timed in interleaved rounds
+// (Growth/<shape>). First of all it snaps the example's six-axis manipulator
 // beside KDL's forward kinematics of the same chain and prints the time ratio.
 //
 //   ./build/bench/kelvo_snapping_bench
 //   ./build/bench/kelvo_snapping_bench --benchmark_filter=Indexed --benchmark_repetitions=5
+//   ./build/bench/kelvo_snapping_bench --benchmark_filter=Growth
 //
 // Time per body grows with the model's size on a busy machine even where the work does not; the
 // instructions of a run tell the work alone (one iteration, only inside Snap::snap):
@@ -31,6 +33,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <time.h>
 
 #include "AllocationCounter.h"
 #include "TimeKeepingReporter.h"
@@ -142,23 +146,108 @@ void snapModel(benchmark::State& state, const Shape& shape, Snap::Road road) {
     Kelvo::Bench::reportAllocations(state, "allocs/body again", allocations[1], bodies);
 }
 
-// For comparison: a walk that reads every body's placement through the model's objects. Its time
-// per body shows what the machine's caches make of the model's size alone.
+// For comparison: a walk that reads every body's placement (position and rotation) through the
+// model's objects. Its time per body shows what the machine's caches make of the model's size alone.
+double walk(const PreparedModel& model) {
+    double sum = 0;
+    std::vector<std::shared_ptr<Physics3D::System>> systems{model.shared()};
+    while (!systems.empty()) {
+        auto system = std::move(systems.back());
+        systems.pop_back();
+        for (const auto& body : system->getValues<Physics3D::Bodies::Body>()) {
+            const auto transform = body->kinematics()->local_transform();
+            const auto position = transform->position();
+            const auto rotation = transform->rotation();
+            sum += position->x() + position->y() + position->z();
+            sum += rotation->x() + rotation->y() + rotation->z() + rotation->w();
+        }
+        for (auto& subsystem : system->getValues<Physics3D::System>()) systems.push_back(std::move(subsystem));
+    }
+    return sum;
+}
+
 void walkModel(benchmark::State& state, const Shape& shape) {
     PreparedModel& model = prepared(shape, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        double sum = 0;
-        std::vector<std::shared_ptr<Physics3D::System>> systems{model.shared()};
-        while (!systems.empty()) {
-            auto system = std::move(systems.back());
-            systems.pop_back();
-            for (const auto& body : system->getValues<Physics3D::Bodies::Body>())
-                sum += body->kinematics()->local_transform()->position()->x();
-            for (auto& subsystem : system->getValues<Physics3D::System>()) systems.push_back(std::move(subsystem));
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(walk(model));
     perBody(state);
+}
+
+// ---- Growth from 1,000 to 10,000 bodies, snap beside walk ----
+//
+// Benchmarks run one after another, so a change in the machine's load between the 1,000- and the
+// 10,000-body run shows as growth. Here one round times all four back to back (snap and walk, each
+// at both sizes, each after one untimed warm-up run, the small model ten times), in the thread's
+// CPU time; each round gives snap growth / walk growth, and the median of the rounds is reported.
+
+constexpr int kSmall = 1000, kLarge = 10000, kRounds = 9, kSmallRuns = 10;
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The CPU time of `runs` timed calls of `timed`, each after an untimed `untimed`, with one
+// untimed warm-up call of both first.
+template <typename Untimed, typename Timed>
+double timeRuns(int runs, Untimed untimed, Timed timed) {
+    untimed();
+    timed();
+    double seconds = 0;
+    for (int run = 0; run < runs; ++run) {
+        untimed();
+        const double start = threadSeconds();
+        timed();
+        seconds += threadSeconds() - start;
+    }
+    return seconds / runs;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Growth {
+    double snap, walk, ratio;             // medians of the rounds
+    double snap_small, snap_large;        // medians, in seconds per body
+    double walk_small, walk_large;
+};
+std::map<std::string, Growth>& growthByShape() {
+    static std::map<std::string, Growth> growth;
+    return growth;
+}
+
+void growthRounds(benchmark::State& state, const Shape& shape) {
+    PreparedModel& small = prepared(shape, kSmall);
+    PreparedModel& large = prepared(shape, kLarge);
+    Snap snapper;
+    std::vector<double> snapGrowth, walkGrowth, ratios, perBody[4];
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            auto snapOf = [&](PreparedModel& model, int runs) {
+                return timeRuns(runs, [&] { model.reset(); }, [&] { snapper.snap(model.root(), Snap::Road::Indexed); });
+            };
+            auto walkOf = [&](PreparedModel& model, int runs) {
+                return timeRuns(runs, [] {}, [&] { benchmark::DoNotOptimize(walk(model)); });
+            };
+            const double snapSmall = snapOf(small, kSmallRuns), snapLarge = snapOf(large, 1);
+            const double walkSmall = walkOf(small, kSmallRuns), walkLarge = walkOf(large, 1);
+            perBody[0].push_back(snapSmall / kSmall);
+            perBody[1].push_back(snapLarge / kLarge);
+            perBody[2].push_back(walkSmall / kSmall);
+            perBody[3].push_back(walkLarge / kLarge);
+            snapGrowth.push_back(snapLarge / snapSmall);
+            walkGrowth.push_back(walkLarge / walkSmall);
+            ratios.push_back(snapGrowth.back() / walkGrowth.back());
+        }
+    }
+    const Growth growth{median(snapGrowth), median(walkGrowth), median(ratios),
+                        median(perBody[0]),   median(perBody[1]),   median(perBody[2]), median(perBody[3])};
+    growthByShape()[shape.name] = growth;
+    state.counters["snap growth"] = growth.snap;
+    state.counters["walk growth"] = growth.walk;
+    state.counters["ratio"] = growth.ratio;
 }
 
 // ---- The example's six-axis manipulator beside KDL's forward kinematics of the same chain ----
@@ -309,7 +398,7 @@ public:
         // Group "<road>/<shape>/<bodies>" by road and shape.
         std::map<std::string, std::map<int, double>> bySize;
         for (const auto& [name, time] : cpuTimes()) {
-            if (name.rfind("Arm/", 0) == 0) continue;
+            if (name.rfind("Arm/", 0) == 0 || name.rfind("Growth/", 0) == 0) continue;
             const auto split = name.rfind('/');
             bySize[name.substr(0, split)][std::stoi(name.substr(split + 1))] = time;
         }
@@ -331,22 +420,16 @@ public:
             if (!ratios.empty()) std::printf("  %-28s%s\n", name.c_str(), ratios.c_str());
         }
 
-        // Snapping grows no faster than the walk over the same models when the first ratio is at
-        // most the second.
-        std::printf("\nIndexed snap growth / walk growth, 1000 -> 10000 bodies (target: at most 1)\n");
-        for (const Shape& shape : kShapes) {
-            const auto snap = bySize.find(std::string("Indexed/") + shape.name);
-            const auto walk = bySize.find(std::string("Walk/") + shape.name);
-            if (snap == bySize.end() || walk == bySize.end()) continue;
-            const auto growth = [](const std::map<int, double>& times) {
-                auto small = times.find(1000), large = times.find(10000);
-                return small == times.end() || large == times.end() ? 0.0 : large->second / small->second;
-            };
-            const double snapGrowth = growth(snap->second), walkGrowth = growth(walk->second);
-            if (snapGrowth > 0 && walkGrowth > 0)
-                std::printf("  %-16s snap %6.1f  walk %6.1f  ratio %.2f\n", shape.name, snapGrowth, walkGrowth,
-                            snapGrowth / walkGrowth);
-        }
+        // Snapping grows no faster than the walk over the same models when the ratio is at most 1.
+        if (growthByShape().empty()) return;
+        std::printf("\nIndexed snap growth / walk growth, %d -> %d bodies, median of %d interleaved rounds"
+                    " (target: at most 1)\n", kSmall, kLarge, kRounds);
+        std::printf("  %-16s %6s %6s %6s   ns per body: snap %d, %d; walk %d, %d\n", "", "snap", "walk", "ratio", kSmall,
+                    kLarge, kSmall, kLarge);
+        for (const auto& [shape, growth] : growthByShape())
+            std::printf("  %-16s %6.1f %6.1f %6.2f   %28.0f %6.0f %7.0f %6.0f\n", shape.c_str(), growth.snap,
+                        growth.walk, growth.ratio, 1e9 * growth.snap_small, 1e9 * growth.snap_large,
+                        1e9 * growth.walk_small, 1e9 * growth.walk_large);
     }
 };
 
@@ -364,6 +447,8 @@ int main(int argc, char** argv) {
             ->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("Walk/") + shape.name).c_str(), walkModel, shape)
             ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("Growth/") + shape.name).c_str(), growthRounds, shape)
+            ->Iterations(1)->Unit(benchmark::kMillisecond);
     }
     RatioReporter reporter;
     return Kelvo::Bench::runBenchmarks(argc, argv, reporter);

@@ -62,24 +62,14 @@ Plain::Vec3 perpendicularUnit(const Plain::Vec3& vector, const Plain::Vec3& unit
 // The placement of the moving connector relative to the fixed one that the mate's kind adds
 // once the main axes are aligned: an offset along the axis and a turn about it. `twist` is
 // the angle from the fixed normal to the aligned moving normal; the axis is the moving one.
-// `kinds` tells which of the three kinds the mate is (Snap::kindsOf).
-AffineTransform mateOffset(const Physics3D::Interactions::Mate& mate, unsigned kinds, double twist,
-                           const Plain::Vec3& unit_axis) {
-    using namespace Physics3D::Interactions;
+AffineTransform mateOffset(const SnapMate& mate, double twist, const Plain::Vec3& unit_axis) {
     const Plain::Vec3 origin{0, 0, 0};
-    if (kinds & Snap::kHinge) {
-        const auto& hinge = static_cast<const Hinge&>(mate);
-        return AffineTransform(origin, Plain::angleAxis(twist - hinge.initial_angle(), unit_axis));
-    }
-    if (kinds & Snap::kPrismatic) {
-        const auto& prismatic = static_cast<const Prismatic&>(mate);
-        return AffineTransform(Plain::scale(unit_axis, -prismatic.position()), Plain::angleAxis(twist, unit_axis));
-    }
-    if (kinds & Snap::kCylindrical) {
-        const auto& cylindrical = static_cast<const Cylindrical&>(mate);
-        return AffineTransform(Plain::scale(unit_axis, -cylindrical.position()),
-                               Plain::angleAxis(twist - cylindrical.initial_angle(), unit_axis));
-    }
+    if (mate.kinds & Snap::kHinge) return AffineTransform(origin, Plain::angleAxis(twist - mate.angle, unit_axis));
+    if (mate.kinds & Snap::kPrismatic)
+        return AffineTransform(Plain::scale(unit_axis, -mate.distance), Plain::angleAxis(twist, unit_axis));
+    if (mate.kinds & Snap::kCylindrical)
+        return AffineTransform(Plain::scale(unit_axis, -mate.distance),
+                               Plain::angleAxis(twist - mate.angle, unit_axis));
     return AffineTransform();
 }
 
@@ -101,7 +91,7 @@ struct Snap::IndexedTables {
     std::vector<Path> paths;       // two per mate: 2 * position + side
     std::vector<FramePtr> frames_on_paths;
     // The paths through each frame, as lists: first_link by frame, then (path, next) links.
-    PositionIndex first_link;
+    std::vector<std::size_t> first_link;  // by frame index
     std::vector<std::pair<std::size_t, std::size_t>> links;
     std::vector<std::size_t> this_pass;  // a min-heap of mate positions
     std::vector<std::size_t> next_pass;
@@ -155,24 +145,25 @@ void Snap::snap(System* target, Road road) {
         runIndexed();
 
     // Keep nothing of the model after the run, only the storage of the tables. The mates go
-    // first: they hold frames, and a frame that nobody else holds is kept for the next run.
+    // first: they hold frames, and frames that nobody else holds are kept for the next run.
     m_root = nullptr;
     m_indexed->clear();
-    m_mates.clear([](SnapMate&) {});
-    m_frames.clear([](SnapFrame& frame) { frame.setParent(nullptr); });
-    m_constraints.clear();
+    m_mates.clear();
+    m_frames.clear();
+    m_enclosing.clear();
+    m_fixed_frames = 0;
     m_kinematically_controlled.clear();
 }
 
 void Snap::prepare(System* target) {
-    SPDLOG_TRACE("Snapping {} {} {} {}", ObjectName{target}, m_mates.size(), m_frames.size(), m_constraints.size());
+    SPDLOG_TRACE("Snapping {} {} {} {}", ObjectName{target}, m_mates.size(), m_frames.size(), m_fixed_frames);
     m_root = target;
     m_kinematically_controlled.clear();
     collectMatesAndFrames(target, m_kinematically_controlled);
     linkParents();
     for (const auto& [object, frame] : m_frames) frame->calculateDepth();
     findCommonAncestors();
-    SPDLOG_TRACE("Collection counts: {}, {}, {}", m_mates.size(), m_frames.size(), m_constraints.size());
+    SPDLOG_TRACE("Collection counts: {}, {}, {}", m_mates.size(), m_frames.size(), m_fixed_frames);
     fixFramesTheModelPlaces(m_kinematically_controlled);
 }
 
@@ -201,21 +192,48 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
             auto mate = std::static_pointer_cast<Physics3D::Interactions::Mate>(m_fields[i]);
             const auto connectors = mate->chargesView();
             if (!isSnappable(connectors)) continue;
-            if (SnapMate* snap_mate = m_mates.insert(mate, mate))
+            if (SnapMate* snap_mate = m_mates.insert(mate, mate)) {
                 snap_mate->connectors = {connectors[0], connectors[1]};
+                readMate(*snap_mate, m_field_kinds[i]);
+            }
         }
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
             if (!(m_field_kinds[i] & kBody)) continue;
-            auto body = std::static_pointer_cast<Physics3D::Bodies::Body>(m_fields[i]);
-            auto transform = placementOf(*body);
-            m_frames.insert(std::move(body), std::move(transform));
+            addFrame(m_fields[i], placementOf(static_cast<const Physics3D::Bodies::Body&>(*m_fields[i])));
         }
-        m_frames.insert(current, current->local_transform());
+        addFrame(current, current->local_transform());
 
         for (std::size_t i = m_fields.size(); i-- > 0;)
             if (m_field_kinds[i] & kSystem) pending.push_back(std::static_pointer_cast<System>(std::move(m_fields[i])));
         m_fields.clear();
         for (auto& body : current->kinematically_controlled()) kinematically_controlled.push_back(std::move(body));
+    }
+}
+
+void Snap::addFrame(const ObjectPtr& object, std::shared_ptr<Physics3D::Transform> transform) {
+    SnapFrame* frame = m_frames.insert(object, std::move(transform));
+    if (!frame) return;
+    frame->setIndex(m_frames.size() - 1);
+    m_enclosing.push_back(enclosingBodyOrSystem(*object).get());
+}
+
+void Snap::readMate(SnapMate& snap_mate, unsigned kinds) {
+    using namespace Physics3D::Interactions;
+    snap_mate.kinds = kinds;
+    const Mate& mate = *snap_mate.mate;
+    if (kinds & kHinge) snap_mate.angle = static_cast<const Hinge&>(mate).initial_angle();
+    if (kinds & kPrismatic) snap_mate.distance = static_cast<const Prismatic&>(mate).position();
+    if (kinds & kCylindrical) {
+        snap_mate.angle = static_cast<const Cylindrical&>(mate).initial_angle();
+        snap_mate.distance = static_cast<const Cylindrical&>(mate).position();
+    }
+    for (int side = 0; side < 2; ++side) {
+        const Physics3D::Charges::MateConnector& connector = *snap_mate.connectors[side];
+        SnapMate::Connector& read = snap_mate.read[side];
+        read.owner = connector.getOwner().get();
+        read.position = valueOf(*connector.position());
+        read.main_axis = valueOf(*connector.main_axis());
+        read.normal = valueOf(*connector.normal());
     }
 }
 
@@ -252,14 +270,19 @@ ObjectPtr Snap::enclosingBodyOrSystem(const Object& object) {
 
 void Snap::linkParents() {
     // The first body or system on the owner chain decides, also when it has no frame.
+    std::size_t position = 0;
     for (const auto& [object, frame] : m_frames)
-        if (ObjectPtr enclosing = enclosingBodyOrSystem(*object)) frame->setParent(m_frames.find(enclosing.get()));
+        if (const Object* enclosing = m_enclosing[position++]) frame->setParent(m_frames.find(enclosing));
 }
 
 void Snap::findCommonAncestors() {
     for (const auto& [mate, snap_mate] : m_mates) {
         auto& frames = snap_mate->frames;
-        for (int side = 0; side < 2; ++side) frames[side] = connectorFrame(snap_mate->connectors[side]);
+        for (int side = 0; side < 2; ++side) {
+            // What connectorFrame finds, from the owner read with the connector.
+            const Object* owner = snap_mate->read[side].owner;
+            frames[side] = owner ? m_frames.find(owner) : nullptr;
+        }
         snap_mate->common_ancestor = findCommonAncestor(frames[0], frames[1]);
         SPDLOG_TRACE("Common ancestor of {} and {} is {}", FrameName{frames[0].get()}, FrameName{frames[1].get()},
                      FrameName{snap_mate->common_ancestor.get()});
@@ -297,7 +320,9 @@ FramePtr Snap::force(const ConnectorPtr& connector) {
 }
 
 void Snap::addRecord(const FramePtr& frame, SnapConstraintType type) {
-    m_constraints.insert(frame.get(), static_cast<std::size_t>(type));
+    if (!isFree(*frame)) return;
+    frame->setConstraint(type);
+    ++m_fixed_frames;
 }
 
 void Snap::place(SnapMate& mate, int side, const FramePtr& frame) {
@@ -323,12 +348,15 @@ void Snap::constrain(const FramePtr& frame, const SnapMate& mate, int side) {
     SPDLOG_TRACE("Constraining from {} to {} by {}", ObjectName{connector_from.get()}, ObjectName{connector_to.get()},
                  ObjectName{frame->getTransform().get()});
 
+    const SnapMate::Connector& read_from = mate.read[side];
+    const SnapMate::Connector& read_to = mate.read[1 - side];
     // Each connector's point in its own frame, unrotated (c_from, c_to).
-    const AffineTransform X_from_cfrom(connector_from->position(), nullptr);
-    const AffineTransform X_to_cto(connector_to->position(), nullptr);
+    const Plain::Quat unturned{0, 0, 0, 1};
+    const AffineTransform X_from_cfrom(read_from.position, unturned);
+    const AffineTransform X_to_cto(read_to.position, unturned);
     // The turn that brings the moving main axis onto the fixed one.
-    const Plain::Vec3 from_main_axis = valueOf(*connector_from->main_axis());
-    const Plain::Vec3 to_main_axis = valueOf(*connector_to->main_axis());
+    const Plain::Vec3& from_main_axis = read_from.main_axis;
+    const Plain::Vec3& to_main_axis = read_to.main_axis;
     const Plain::Quat align = Plain::fromTo(from_main_axis, to_main_axis);
 
     // The moved frame seen from the moving connector, the fixed connector seen from the common
@@ -341,15 +369,15 @@ void Snap::constrain(const FramePtr& frame, const SnapMate& mate, int side) {
     // The twist about the fixed main axis between the fixed normal and the aligned moving one,
     // each normal taken perpendicular to its own main axis.
     const Plain::Vec3 from_axis = Plain::normal(from_main_axis);
-    const Plain::Vec3 from_normal = perpendicularUnit(valueOf(*connector_from->normal()), from_axis);
+    const Plain::Vec3 from_normal = perpendicularUnit(read_from.normal, from_axis);
     const Plain::Vec3 to_axis = Plain::normal(to_main_axis);
-    const Plain::Vec3 to_normal = perpendicularUnit(valueOf(*connector_to->normal()), to_axis);
+    const Plain::Vec3 to_normal = perpendicularUnit(read_to.normal, to_axis);
     const double twist = angleBetweenVectors(to_normal, Plain::rotate(align, from_normal), to_axis);
 
     // X_parent_moved = X_parent_common * X_common_cto * X_cto_cfrom * X_cfrom_moved, with the
     // moving connector placed at the fixed one by the axis turn and the mate's own offset.
     const AffineTransform axis_turn(Plain::Vec3{0, 0, 0}, align);
-    const AffineTransform offset = mateOffset(*mate.mate, kindsOf(*mate.mate), twist, from_axis);
+    const AffineTransform offset = mateOffset(mate, twist, from_axis);
     const AffineTransform X_parent_moved =
         (((X_parent_common * X_common_cto) * axis_turn) * offset.invert()) * X_cfrom_moved;
 
@@ -364,7 +392,7 @@ void Snap::runPassByPass() {
     for (;;) {
         // One pass: every mate not yet used searches both sides and moves a frame if it can.
         for (const auto& [mate, snap_mate] : m_mates) snap_mate->force_candidate = nullptr;
-        const std::size_t records_before = m_constraints.size();
+        const std::size_t records_before = m_fixed_frames;
         for (const auto& [mate, snap_mate] : m_mates) {
             if (snap_mate->is_used || !snap_mate->common_ancestor) continue;
             for (int side = 0; side < 2; ++side) {
@@ -380,7 +408,7 @@ void Snap::runPassByPass() {
             else if (!candidates[1].empty())
                 snap_mate->force_candidate = candidates[1].front();
         }
-        if (m_constraints.size() != records_before) continue;
+        if (m_fixed_frames != records_before) continue;
 
         // Stuck: fix the candidate of the first mate that has one, and search again.
         bool forced = false;
@@ -415,6 +443,7 @@ public:
           m_frames_on_paths(m_tables.frames_on_paths), m_this_pass(m_tables.this_pass),
           m_next_pass(m_tables.next_pass) {
         m_tables.clear();
+        m_tables.first_link.assign(m_snap.m_frames.size(), kNone);
         for (const auto& [mate, snap_mate] : m_snap.m_mates)
             if (snap_mate->common_ancestor) addMate(*snap_mate);
     }
@@ -470,10 +499,9 @@ private:
     // Each frame's paths form a list, newest first (the order of its paths does not matter):
     // the first link by frame, each link naming the next.
     void addPathThrough(const SnapFrame& frame, std::size_t path) {
-        const std::size_t link = m_tables.links.size();
-        auto [first, inserted] = m_tables.first_link.emplace(&frame, link);
-        m_tables.links.emplace_back(path, inserted ? kNone : *first);
-        *first = link;
+        std::size_t& first = m_tables.first_link[frame.getIndex()];
+        m_tables.links.emplace_back(path, first);
+        first = m_tables.links.size() - 1;
     }
 
     Path& pathOf(std::size_t position, int side) { return m_paths[2 * position + static_cast<std::size_t>(side)]; }
@@ -506,7 +534,8 @@ private:
 
     // A mate that becomes movable waits for the pass that reaches its position.
     void frameFixed(const SnapFrame& frame) {
-        for (std::size_t link = m_tables.first_link.find(&frame); link != kNone; link = m_tables.links[link].second) {
+        for (std::size_t link = m_tables.first_link[frame.getIndex()]; link != kNone;
+             link = m_tables.links[link].second) {
             const std::size_t path = m_tables.links[link].first;
             --m_paths[path].free_count;
             const std::size_t position = path / 2;

@@ -158,6 +158,30 @@ TEST(SnapRoads, ASnapperUsedAgainPlacesWhatAFreshOnePlaces) {
     EXPECT_EQ(held->getTransform(), transform);
 }
 
+// A snapper that goes, or is replaced, while it holds a prepared run lets go of the model: the
+// frames' links to their parents keep nothing alive.
+TEST(SnapRoads, ASnapperDroppedOrReplacedAfterPreparingKeepsNothing) {
+    std::mt19937_64 rng(kSeed + 2);
+    SnapModelFactory factory;
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "dropped");
+        std::weak_ptr<Physics3D::System> root;
+        std::weak_ptr<Physics3D::Transform> transform;
+        {
+            SnapModel model = factory.build(nestedLayout(4, 3, 2, rng));
+            root = model.root;
+            transform = model.transforms().back();
+            ASSERT_FALSE(transform.expired());
+            Snap snapper;
+            snapper.prepare(model.root.get());
+            ASSERT_TRUE(snapper.frameOf(model.bodies.back().get())->getParent());
+            if (replaced) snapper = Snap();
+        }
+        EXPECT_TRUE(root.expired());
+        EXPECT_TRUE(transform.expired());
+    }
+}
+
 // ---- Geometry, computed here without the snapper's own composition ----
 
 struct World {

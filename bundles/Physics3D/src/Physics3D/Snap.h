@@ -78,7 +78,7 @@ public:
 
     FramePtr frameOf(const Kelvo::Core::Object* body_or_system) const { return m_frames.find(body_or_system); }
     std::shared_ptr<SnapMate> mateOf(const Physics3D::Interactions::Mate* mate) const { return m_mates.find(mate); }
-    bool isFree(const SnapFrame& frame) const { return m_constraints.find(&frame) == PositionIndex::npos; }
+    bool isFree(const SnapFrame& frame) const { return frame.getConstraint() == SnapConstraintType::Unconstrained; }
 
 private:
     class IndexedRun;
@@ -120,27 +120,52 @@ private:
     // Entries keyed by object identity, visited in the order they were first inserted, so that a
     // model always snaps the same way. A key refers to its object without owning it: the model
     // outlives the run, and so letting go of the keys touches none of its objects.
-    template <typename Key, typename Value>
+    //
+    // The values lie side by side in chunks, in insertion order, so that a pass over them reads
+    // memory in order and a large model's frames stay close together; each entry's value shares
+    // ownership of its chunk. A chunk that nobody else holds a value of is blanked and used again
+    // by the next run; one that a caller still holds a value of is left to the caller whole.
+    // Before the table drops its entries, `Release` lets each value go of what it holds of the
+    // others (a frame's parent may lie in the same chunk), also when the table itself goes.
+    template <typename Key, typename Value, typename Release>
     class IdentityTable {
     public:
         using Entry = std::pair<std::shared_ptr<Key>, std::shared_ptr<Value>>;
 
+        IdentityTable() = default;
+        IdentityTable(IdentityTable&&) noexcept = default;
+        IdentityTable& operator=(IdentityTable&& other) noexcept {
+            if (this == &other) return *this;
+            releaseValues();
+            m_entries = std::move(other.m_entries);
+            m_positions = std::move(other.m_positions);
+            m_chunks = std::move(other.m_chunks);
+            m_chunk = other.m_chunk;
+            m_slot = other.m_slot;
+            return *this;
+        }
+        ~IdentityTable() { releaseValues(); }
+
         // Adds the entry, with a value made from `argument`, unless the key is already present
-        // (the first entry keeps its place); returns the new value or null. Values of earlier
-        // runs that nobody else holds are made again in place.
+        // (the first entry keeps its place); returns the new value or null.
         template <typename Argument>
         Value* insert(const std::shared_ptr<Key>& key, Argument&& argument) {
             if (!m_positions.insert(key.get(), m_entries.size())) return nullptr;
-            std::shared_ptr<Value> value;
-            if (!m_spare.empty()) {
-                value = std::move(m_spare.back());
-                m_spare.pop_back();
-                *value = Value(std::forward<Argument>(argument));
-            } else {
-                value = std::make_shared<Value>(std::forward<Argument>(argument));
+            if (m_chunk < m_chunks.size() && m_slot == m_chunks[m_chunk]->size()) {
+                ++m_chunk;
+                m_slot = 0;
             }
-            m_entries.emplace_back(std::shared_ptr<Key>(std::shared_ptr<Key>(), key.get()), std::move(value));
-            return m_entries.back().second.get();
+            if (m_chunk == m_chunks.size()) {
+                // Growing chunks: a small model takes little, a large one few allocations.
+                const std::size_t size = m_chunks.size() < 8 ? std::size_t{16} << m_chunks.size() : 4096;
+                m_chunks.push_back(std::make_shared<std::vector<Value>>(size, Value(nullptr)));
+            }
+            const std::shared_ptr<std::vector<Value>>& chunk = m_chunks[m_chunk];
+            Value& value = (*chunk)[m_slot++];
+            value = Value(std::forward<Argument>(argument));
+            m_entries.emplace_back(std::shared_ptr<Key>(std::shared_ptr<Key>(), key.get()),
+                                   std::shared_ptr<Value>(chunk, &value));
+            return &value;
         }
         // The value stored under the key, or empty.
         std::shared_ptr<Value> find(const Key* key) const {
@@ -150,28 +175,52 @@ private:
         std::size_t size() const { return m_entries.size(); }
         typename std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
         typename std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
-        // Drops every entry; `release` first lets go of what each value holds.
-        template <typename Release>
-        void clear(Release release) {
-            for (auto& entry : m_entries) release(*entry.second);
-            for (auto& [key, value] : m_entries) {
-                if (value.use_count() != 1) continue;  // someone else holds it: theirs now
-                *value = Value(nullptr);
-                m_spare.push_back(std::move(value));
-            }
+        // Drops every entry, keeping the storage.
+        void clear() {
+            releaseValues();
             m_entries.clear();
             m_positions.clear();
+            std::size_t kept = 0;
+            for (std::size_t c = 0; c < m_chunks.size(); ++c) {
+                std::shared_ptr<std::vector<Value>>& chunk = m_chunks[c];
+                if (chunk.use_count() != 1) continue;  // someone else holds a value of it: theirs now
+                const std::size_t used = c < m_chunk ? chunk->size() : c == m_chunk ? m_slot : 0;
+                for (std::size_t i = 0; i < used; ++i) (*chunk)[i] = Value(nullptr);
+                m_chunks[kept++] = std::move(chunk);
+            }
+            m_chunks.resize(kept);
+            m_chunk = 0;
+            m_slot = 0;
         }
 
     private:
+        void releaseValues() {
+            for (auto& entry : m_entries) Release()(*entry.second);
+        }
+
         std::vector<Entry> m_entries;
         PositionIndex m_positions;
-        std::vector<std::shared_ptr<Value>> m_spare;  // values nobody holds, ready to be made again
+        std::vector<std::shared_ptr<std::vector<Value>>> m_chunks;
+        std::size_t m_chunk = 0;  // where the next value goes: chunk, and slot in it
+        std::size_t m_slot = 0;
     };
 
-
+    // What the tables' values let go of before they are dropped.
+    struct UnlinkFrame {
+        void operator()(SnapFrame& frame) const {
+            frame.setParent(nullptr);
+            frame.setConstraint(SnapConstraintType::Unconstrained);
+        }
+    };
+    struct UnlinkNothing {
+        void operator()(SnapMate&) const {}
+    };
     // The nearest body or system on the owner chain, collected or not.
     Kelvo::Core::ObjectPtr enclosingBodyOrSystem(const Kelvo::Core::Object& object);
+    // Adds the frame of a body or system unless it is there, noting its enclosing body or system.
+    void addFrame(const std::shared_ptr<Kelvo::Core::Object>& object, std::shared_ptr<Physics3D::Transform> transform);
+    // Fills the mate's copies of what placing reads (SnapMate::read and the rest).
+    void readMate(SnapMate& snap_mate, unsigned kinds);
     void linkParents();
     void findCommonAncestors();
     void fixFramesTheModelPlaces(
@@ -185,10 +234,13 @@ private:
     void addRecord(const FramePtr& frame, SnapConstraintType type);
 
     Physics3D::System* m_root = nullptr;  // not owned: the system being snapped
-    IdentityTable<Physics3D::Interactions::Mate, SnapMate> m_mates;
-    IdentityTable<Kelvo::Core::Object, SnapFrame> m_frames;
-    // The fixed frames, at most one record each; a frame without record is free.
-    PositionIndex m_constraints;  // SnapConstraintType by frame
+    IdentityTable<Physics3D::Interactions::Mate, SnapMate, UnlinkNothing> m_mates;
+    IdentityTable<Kelvo::Core::Object, SnapFrame, UnlinkFrame> m_frames;
+    // By frame, in the order of m_frames: the enclosing body or system found while collecting it,
+    // as identity only (null for none), so that linking parents does not visit the model again.
+    std::vector<const Kelvo::Core::Object*> m_enclosing;
+    // How many frames are fixed: each has its record (SnapFrame::getConstraint), set at most once.
+    std::size_t m_fixed_frames = 0;
     // Kept from run to run, like the storage of the tables: the collection's stack and list of
     // kinematically controlled bodies, and the indexed road's tables.
     std::vector<std::shared_ptr<Physics3D::System>> m_pending;

@@ -5,6 +5,7 @@
 // writes into the model only through updateTransform.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -12,6 +13,12 @@
 #include "Physics3D/Charges/MateConnector.h"
 #include "Physics3D/Interactions/Mate.h"
 #include "Physics3D/Transform.h"
+
+enum class SnapConstraintType : std::int32_t {
+    Unconstrained = 0,  // a free frame
+    Mate = 1,           // placed by a mate
+    Forced = 2,         // left where the model puts it
+};
 
 // The frame of one body or system: its placement in the frame of the nearest enclosing body or
 // system (its parent), read from and written to the model's own Transform object.
@@ -30,6 +37,16 @@ public:
     bool isDefault() const { return m_is_default; }
     bool isKinematicallyControlled() const { return m_is_kinematically_controlled; }
     void setIsKinematicallyControlled() { m_is_kinematically_controlled = true; }
+
+    // Why the snapper fixed the frame during the current run: Unconstrained while it is free.
+    // Kept with the frame, which the run visits anyway, rather than in a table of its own.
+    SnapConstraintType getConstraint() const { return m_constraint; }
+    void setConstraint(SnapConstraintType type) { m_constraint = type; }
+
+    // The frame's place in the snapper's collection order (0 for the first frame collected), so
+    // that tables by frame can be plain arrays.
+    std::size_t getIndex() const { return m_index; }
+    void setIndex(std::size_t index) { m_index = index; }
 
     // The number of ancestors, once calculateDepth ran after all parents were linked.
     std::int32_t getDepth() const { return m_depth; }
@@ -55,6 +72,8 @@ private:
     std::shared_ptr<Physics3D::Transform> m_transform;
     bool m_is_default;
     bool m_is_kinematically_controlled = false;
+    SnapConstraintType m_constraint = SnapConstraintType::Unconstrained;
+    std::size_t m_index = 0;
     std::int32_t m_depth = 0;
     bool m_depth_known = false;
 };
@@ -71,12 +90,19 @@ struct SnapMate {
     // once the frames are linked (empty where a connector has none).
     std::array<std::shared_ptr<Physics3D::Charges::MateConnector>, 2> connectors;
     std::array<std::shared_ptr<SnapFrame>, 2> frames;
-};
 
-enum class SnapConstraintType : std::int32_t {
-    Unconstrained = 0,  // never stored: a frame without a record is free
-    Mate = 1,           // placed by a mate
-    Forced = 2,         // left where the model puts it
+    // What placing a frame reads of the mate and its connectors, read with them while they are
+    // at hand: a run changes none of it, and a large model is then not visited again for it.
+    // The kinds are Snap::kindsOf's; `angle` is a hinge's or cylindrical's initial angle and
+    // `distance` a prismatic's or cylindrical's position.
+    unsigned kinds = 0;
+    double angle = 0;
+    double distance = 0;
+    struct Connector {
+        const Kelvo::Core::Object* owner = nullptr;  // the connector's direct owner, as identity only
+        Math::Plain::Vec3 position, main_axis, normal;
+    };
+    std::array<Connector, 2> read;
 };
 
 // Why a frame is fixed.

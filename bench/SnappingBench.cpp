@@ -179,7 +179,7 @@ void walkModel(benchmark::State& state, const Shape& shape) {
 // at both sizes, each after one untimed warm-up run, the small model ten times), in the thread's
 // CPU time; each round gives snap growth / walk growth, and the median of the rounds is reported.
 
-constexpr int kSmall = 1000, kLarge = 10000, kRounds = 9, kSmallRuns = 10;
+constexpr int kSmall = 1000, kLarge = 10000, kRounds = 15, kSmallRuns = 10;
 
 double threadSeconds() {
     timespec now{};
@@ -389,6 +389,47 @@ void kdlArm(benchmark::State& state) {
     perSnap(state, kArms);
 }
 
+// The two side by side in interleaved rounds, in the thread's CPU time: each round snaps the arms
+// kArmRuns times (each reset untimed before) and then runs KDL as often, and gives the ratio of
+// the two; the median of the rounds stands for the arm.
+constexpr int kArmRounds = 25, kArmRuns = 50;
+
+struct ArmRatio {
+    double snap = 0, kdl = 0, ratio = 0;  // medians: ns per snap, ns per forward kinematics, ratio
+};
+ArmRatio& armRatio() {
+    static ArmRatio ratio;
+    return ratio;
+}
+
+void armRounds(benchmark::State& state) {
+    PreparedArms& arms = preparedArms();
+    Snap snapper;
+    KdlArm kdl;
+    KDL::ChainFkSolverPos_recursive solver(kdl.chain);
+    std::vector<KDL::Frame> tips(6);
+    std::vector<double> snaps, kdls, ratios;
+    for (auto _ : state) {
+        for (int round = 0; round < kArmRounds; ++round) {
+            const double snap = timeRuns(kArmRuns, [&] { arms.reset(); }, [&] {
+                for (const auto& arm : arms.arms()) snapper.snap(arm.get(), Snap::Road::Indexed);
+            });
+            // One timed stretch: a single forward kinematics is too short to time alone.
+            const double forward = timeRuns(1, [] {}, [&] {
+                for (int run = 0; run < kArmRuns * kArms; ++run) {
+                    solver.JntToCart(kdl.angles, tips);
+                    benchmark::DoNotOptimize(tips.data());
+                }
+            }) / kArmRuns;
+            snaps.push_back(snap / kArms);
+            kdls.push_back(forward / kArms);
+            ratios.push_back(snap / forward);
+        }
+    }
+    armRatio() = {1e9 * median(snaps), 1e9 * median(kdls), median(ratios)};
+    state.counters["ratio"] = armRatio().ratio;
+}
+
 // ---- The console output, followed by time(10N) / time(N) ----
 
 class RatioReporter : public Kelvo::Bench::TimeKeepingReporter {
@@ -398,15 +439,14 @@ public:
         // Group "<road>/<shape>/<bodies>" by road and shape.
         std::map<std::string, std::map<int, double>> bySize;
         for (const auto& [name, time] : cpuTimes()) {
-            if (name.rfind("Arm/", 0) == 0 || name.rfind("Growth/", 0) == 0) continue;
+            if (name.rfind("Arm", 0) == 0 || name.rfind("Growth/", 0) == 0) continue;
             const auto split = name.rfind('/');
             bySize[name.substr(0, split)][std::stoi(name.substr(split + 1))] = time;
         }
-        const auto& times = cpuTimes();
-        auto arm = times.find("Arm/snap"), kdl = times.find("Arm/kdl_fk");
-        if (arm != times.end() && kdl != times.end())
-            std::printf("\nSix-axis arm: snap %.0f ns, KDL forward kinematics %.0f ns, ratio %.1f (target: at most 20)\n",
-                        1e3 * arm->second / kArms, 1e3 * kdl->second / kArms, arm->second / kdl->second);
+        if (armRatio().ratio > 0)
+            std::printf("\nSix-axis arm: snap %.0f ns, KDL forward kinematics %.0f ns, ratio %.1f (median of %d"
+                        " interleaved rounds; target: at most 20)\n",
+                        armRatio().snap, armRatio().kdl, armRatio().ratio, kArmRounds);
         std::printf("\ntime(10N) / time(N) (linear: about 10)\n");
         for (const auto& [name, times] : bySize) {
             std::string ratios;
@@ -438,6 +478,7 @@ public:
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Arm/snap", snapArm)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Arm/kdl_fk", kdlArm)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ArmRounds", armRounds)->Iterations(1)->Unit(benchmark::kMillisecond);
     for (const Shape& shape : kShapes) {
         benchmark::RegisterBenchmark((std::string("Indexed/") + shape.name).c_str(), snapModel, shape,
                                      Snap::Road::Indexed)

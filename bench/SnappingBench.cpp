@@ -69,6 +69,39 @@ const Shape kShapes[] = {
     {"nested", [](int n, auto& rng) { return nestedLayout(n / 10, 10, 10, rng); }},
 };
 
+// The placements a model starts from, put back before each timed snap. What the snap wrote is let
+// go of from the highest address down, so that the allocator hands out the next snap's objects in
+// address order, as it does for a snap right after evaluation, rather than scattered in the order
+// of the model, which would weigh on large models only.
+class StartPlacements {
+public:
+    void add(const std::shared_ptr<Physics3D::Transform>& transform) {
+        m_start.push_back({transform, transform->position(), transform->rotation()});
+    }
+
+    void reset() {
+        for (auto& [transform, position, rotation] : m_start) {
+            if (auto written = transform->position(); written != position) m_written.push_back(std::move(written));
+            if (auto written = transform->rotation(); written != rotation) m_written.push_back(std::move(written));
+            transform->setDynamic("position", Kelvo::Core::Any(position));
+            transform->setDynamic("rotation", Kelvo::Core::Any(rotation));
+        }
+        std::sort(m_written.begin(), m_written.end(), [](const auto& a, const auto& b) { return a.get() > b.get(); });
+        m_written.clear();
+    }
+
+    const std::shared_ptr<Physics3D::Transform>& transform(std::size_t i) const { return m_start[i].transform; }
+
+private:
+    struct Start {
+        std::shared_ptr<Physics3D::Transform> transform;
+        std::shared_ptr<Math::Vec3> position;
+        std::shared_ptr<Math::Quat> rotation;
+    };
+    std::vector<Start> m_start;
+    std::vector<std::shared_ptr<Kelvo::Core::Object>> m_written;
+};
+
 // A model built once per shape and size, with the placements it starts from. Every free frame
 // is given the identity explicitly (still a default placement), so that a reset only puts the
 // original objects back.
@@ -83,29 +116,18 @@ public:
         for (auto& body : layout.bodies)
             if (!body.pose) body.pose = identity;
         m_model = m_factory.build(layout);
-        for (const auto& transform : m_model.transforms())
-            m_start.push_back({transform, transform->position(), transform->rotation()});
+        for (const auto& transform : m_model.transforms()) m_start.add(transform);
     }
 
     Physics3D::System* root() const { return m_model.root.get(); }
     std::shared_ptr<Physics3D::System> shared() const { return m_model.root; }
 
-    void reset() {
-        for (auto& [transform, position, rotation] : m_start) {
-            transform->setDynamic("position", Kelvo::Core::Any(position));
-            transform->setDynamic("rotation", Kelvo::Core::Any(rotation));
-        }
-    }
+    void reset() { m_start.reset(); }
 
 private:
-    struct Start {
-        std::shared_ptr<Physics3D::Transform> transform;
-        std::shared_ptr<Math::Vec3> position;
-        std::shared_ptr<Math::Quat> rotation;
-    };
     SnapModelFactory m_factory;
     SnapModel m_model;
-    std::vector<Start> m_start;
+    StartPlacements m_start;
 };
 
 PreparedModel& prepared(const Shape& shape, int bodies) {
@@ -276,7 +298,7 @@ public:
                 // only puts the original objects back.
                 if (!transform->rotation())
                     transform->setDynamic("rotation", Kelvo::Core::Any(Math::Quat::fromXYZW(0, 0, 0, 1)));
-                m_start.push_back({transform, transform->position(), transform->rotation()});
+                m_start.add(transform);
             }
             m_arms.push_back(std::move(arm));
         }
@@ -284,26 +306,16 @@ public:
 
     const std::vector<std::shared_ptr<Physics3D::System>>& arms() const { return m_arms; }
 
-    void reset() {
-        for (auto& [transform, position, rotation] : m_start) {
-            transform->setDynamic("position", Kelvo::Core::Any(position));
-            transform->setDynamic("rotation", Kelvo::Core::Any(rotation));
-        }
-    }
+    void reset() { m_start.reset(); }
 
     // Link i's placement in the arm, as snapped (the first arm).
-    const std::shared_ptr<Physics3D::Transform>& link(int i) const { return m_start[static_cast<std::size_t>(i)].transform; }
+    const std::shared_ptr<Physics3D::Transform>& link(int i) const { return m_start.transform(static_cast<std::size_t>(i)); }
 
 private:
-    struct Start {
-        std::shared_ptr<Physics3D::Transform> transform;
-        std::shared_ptr<Math::Vec3> position;
-        std::shared_ptr<Math::Quat> rotation;
-    };
     ModelBuilder m_builder{"arm.kv"};
     Manipulator m_model;
     std::vector<std::shared_ptr<Physics3D::System>> m_arms;
-    std::vector<Start> m_start;
+    StartPlacements m_start;
 };
 
 PreparedArms& preparedArms() {

@@ -507,9 +507,11 @@ private:
     Path& pathOf(std::size_t position, int side) { return m_paths[2 * position + static_cast<std::size_t>(side)]; }
     std::size_t freeCount(std::size_t position, int side) { return pathOf(position, side).free_count; }
 
+    // The counts first: they rule out most mates without a visit to the mate itself.
     std::optional<int> sideToMove(std::size_t position) {
-        if (m_mates[position]->is_used) return std::nullopt;
-        return movableSide(freeCount(position, 0), freeCount(position, 1));
+        const std::optional<int> side = movableSide(freeCount(position, 0), freeCount(position, 1));
+        if (!side || m_mates[position]->is_used) return std::nullopt;
+        return side;
     }
 
     bool hasFreeFrames(std::size_t position) {

@@ -82,15 +82,12 @@ private:
 struct SnapMate {
     explicit SnapMate(std::shared_ptr<Physics3D::Interactions::Mate> m) : mate(std::move(m)) {}
 
+    // What placing a frame reads comes first, in as few cache lines as it takes.
     bool is_used = false;                         // it placed a frame and takes no further part
-    std::shared_ptr<SnapFrame> force_candidate;   // the frame to fix if the current pass gets stuck
     std::shared_ptr<SnapFrame> common_ancestor;   // of the two connectors' frames
-    std::shared_ptr<Physics3D::Interactions::Mate> mate;
-    // The mate's first two charges, read once when the mate is accepted, and their frames, found
-    // once the frames are linked (empty where a connector has none).
-    std::array<std::shared_ptr<Physics3D::Charges::MateConnector>, 2> connectors;
+    // The frames of the mate's first two charges, found once the frames are linked (empty where a
+    // connector has none).
     std::array<std::shared_ptr<SnapFrame>, 2> frames;
-
     // What placing a frame reads of the mate and its connectors, read with them while they are
     // at hand: a run changes none of it, and a large model is then not visited again for it.
     // The kinds are Snap::kindsOf's; `angle` is a hinge's or cylindrical's initial angle and
@@ -103,6 +100,11 @@ struct SnapMate {
         Math::Plain::Vec3 position, main_axis, normal;
     };
     std::array<Connector, 2> read;
+
+    std::shared_ptr<SnapFrame> force_candidate;   // the frame to fix if the current pass gets stuck
+    std::shared_ptr<Physics3D::Interactions::Mate> mate;
+    // The mate's first two charges, read once when the mate is accepted.
+    std::array<std::shared_ptr<Physics3D::Charges::MateConnector>, 2> connectors;
 };
 
 // Why a frame is fixed.

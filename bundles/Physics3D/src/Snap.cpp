@@ -29,15 +29,28 @@ using Physics3D::Bodies::RigidBody;
 using ConnectorPtr = Snap::ConnectorPtr;
 using FramePtr = Snap::FramePtr;
 
+namespace Plain = Math::Plain;
+
+Plain::Vec3 valueOf(const Math::Vec3& v) { return {v.x(), v.y(), v.z()}; }
+
 // A mate takes part when it has two charges or more and each is a connector with main axis,
-// position and normal. Only the first two connectors are snapped.
-// The connectors are read in place: a mate is looked at on every run.
-template <typename Connectors>
-bool isSnappable(const Connectors& connectors) {
+// position and normal. Only the first two connectors are snapped; what placing needs of them is
+// read with the check, so that each connector is visited once. The charges are read in place: a
+// mate is looked at on every run.
+bool readConnectors(const Physics3D::Interactions::Mate& mate, std::array<ConnectorPtr, 2>& first_two,
+                    std::array<SnapMate::Connector, 2>& read) {
+    const auto connectors = mate.chargesView();
     if (connectors.size() < 2) return false;
     for (std::size_t i = 0; i < connectors.size(); ++i) {
-        const ConnectorPtr connector = connectors[i];
-        if (!connector || !connector->main_axis() || !connector->position() || !connector->normal()) return false;
+        ConnectorPtr connector = connectors[i];
+        if (!connector) return false;
+        const auto main_axis = connector->main_axis();
+        const auto position = connector->position();
+        const auto normal = connector->normal();
+        if (!main_axis || !position || !normal) return false;
+        if (i >= 2) continue;
+        read[i] = {connector->getOwner().get(), valueOf(*position), valueOf(*main_axis), valueOf(*normal)};
+        first_two[i] = std::move(connector);
     }
     return true;
 }
@@ -49,10 +62,6 @@ std::optional<int> movableSide(std::size_t free0, std::size_t free1) {
     if (free0 == 0 && free1 == 1) return 1;
     return std::nullopt;
 }
-
-namespace Plain = Math::Plain;
-
-Plain::Vec3 valueOf(const Math::Vec3& v) { return {v.x(), v.y(), v.z()}; }
 
 // The vector without its component along the unit axis, made unit.
 Plain::Vec3 perpendicularUnit(const Plain::Vec3& vector, const Plain::Vec3& unit_axis) {
@@ -190,10 +199,12 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
             if (!(m_field_kinds[i] & kMate)) continue;
             auto mate = std::static_pointer_cast<Physics3D::Interactions::Mate>(m_fields[i]);
-            const auto connectors = mate->chargesView();
-            if (!isSnappable(connectors)) continue;
+            std::array<ConnectorPtr, 2> connectors;
+            std::array<SnapMate::Connector, 2> read;
+            if (!readConnectors(*mate, connectors, read)) continue;
             if (SnapMate* snap_mate = m_mates.insert(mate, mate)) {
-                snap_mate->connectors = {connectors[0], connectors[1]};
+                snap_mate->connectors = std::move(connectors);
+                snap_mate->read = read;
                 readMate(*snap_mate, m_field_kinds[i]);
             }
         }
@@ -226,14 +237,6 @@ void Snap::readMate(SnapMate& snap_mate, unsigned kinds) {
     if (kinds & kCylindrical) {
         snap_mate.angle = static_cast<const Cylindrical&>(mate).initial_angle();
         snap_mate.distance = static_cast<const Cylindrical&>(mate).position();
-    }
-    for (int side = 0; side < 2; ++side) {
-        const Physics3D::Charges::MateConnector& connector = *snap_mate.connectors[side];
-        SnapMate::Connector& read = snap_mate.read[side];
-        read.owner = connector.getOwner().get();
-        read.position = valueOf(*connector.position());
-        read.main_axis = valueOf(*connector.main_axis());
-        read.normal = valueOf(*connector.normal());
     }
 }
 
@@ -306,15 +309,17 @@ FramePtr Snap::connectorFrame(const ConnectorPtr& connector) const {
 }
 
 void Snap::search(const ConnectorPtr& connector, const SnapMate& mate, std::vector<FramePtr>& result) const {
-    for (FramePtr frame = connectorFrame(connector); frame && frame->getParent() && frame != mate.common_ancestor;
-         frame = frame->getParent())
-        if (isFree(*frame)) result.push_back(frame);
+    const FramePtr start = connectorFrame(connector);
+    for (const FramePtr* frame = &start; *frame && (*frame)->getParent() && *frame != mate.common_ancestor;
+         frame = &(*frame)->getParent())
+        if (isFree(**frame)) result.push_back(*frame);
 }
 
 FramePtr Snap::force(const ConnectorPtr& connector) {
     FramePtr highest;
-    for (FramePtr frame = connectorFrame(connector); frame && frame->getParent(); frame = frame->getParent())
-        if (isFree(*frame)) highest = frame;
+    const FramePtr start = connectorFrame(connector);
+    for (const FramePtr* frame = &start; *frame && (*frame)->getParent(); frame = &(*frame)->getParent())
+        if (isFree(**frame)) highest = *frame;
     if (highest) addRecord(highest, SnapConstraintType::Forced);
     return highest;
 }
@@ -485,11 +490,11 @@ private:
         m_mates.push_back(&mate);
         for (int side = 0; side < 2; ++side) {
             Path path{m_frames_on_paths.size(), 0};
-            for (FramePtr frame = mate.frames[side];
-                 frame && frame->getParent() && frame != mate.common_ancestor; frame = frame->getParent()) {
-                addPathThrough(*frame, m_paths.size());
-                if (m_snap.isFree(*frame)) ++path.free_count;
-                m_frames_on_paths.push_back(frame);
+            for (const FramePtr* frame = &mate.frames[side];
+                 *frame && (*frame)->getParent() && *frame != mate.common_ancestor; frame = &(*frame)->getParent()) {
+                addPathThrough(**frame, m_paths.size());
+                if (m_snap.isFree(**frame)) ++path.free_count;
+                m_frames_on_paths.push_back(*frame);
             }
             m_paths.push_back(path);
         }

@@ -75,14 +75,15 @@ void SnapFrame::updateTransform(const AffineTransform& transform) {
 
 std::shared_ptr<SnapFrame> findCommonAncestor(const std::shared_ptr<SnapFrame>& a,
                                               const std::shared_ptr<SnapFrame>& b) {
-    // Climb the deeper one, or both when level, until they meet or one runs past its top.
-    std::shared_ptr<SnapFrame> left = a;
-    std::shared_ptr<SnapFrame> right = b;
-    while (left && right && left != right) {
-        const std::int32_t left_depth = left->getDepth();
-        const std::int32_t right_depth = right->getDepth();
-        if (left_depth >= right_depth) left = left->getParent();
-        if (right_depth >= left_depth) right = right->getParent();
+    // Climb the deeper one, or both when level, until they meet or one runs past its top. The
+    // climb goes through the links in place; only the result is copied.
+    const std::shared_ptr<SnapFrame>* left = &a;
+    const std::shared_ptr<SnapFrame>* right = &b;
+    while (*left && *right && *left != *right) {
+        const std::int32_t left_depth = (*left)->getDepth();
+        const std::int32_t right_depth = (*right)->getDepth();
+        if (left_depth >= right_depth) left = &(*left)->getParent();
+        if (right_depth >= left_depth) right = &(*right)->getParent();
     }
-    return left && right ? left : nullptr;
+    return *left && *right ? *left : nullptr;
 }

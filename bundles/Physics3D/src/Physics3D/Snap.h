@@ -219,7 +219,7 @@ private:
     Kelvo::Core::ObjectPtr enclosingBodyOrSystem(const Kelvo::Core::Object& object);
     // Adds the frame of a body or system unless it is there, noting its enclosing body or system.
     void addFrame(const std::shared_ptr<Kelvo::Core::Object>& object, std::shared_ptr<Physics3D::Transform> transform);
-    // Fills the mate's copies of what placing reads (SnapMate::read and the rest).
+    // Fills in the mate's kinds, and the angle and distance its kind places by.
     void readMate(SnapMate& snap_mate, unsigned kinds);
     void linkParents();
     void findCommonAncestors();

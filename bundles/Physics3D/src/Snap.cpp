@@ -202,7 +202,7 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
             std::array<ConnectorPtr, 2> connectors;
             std::array<SnapMate::Connector, 2> read;
             if (!readConnectors(*mate, connectors, read)) continue;
-            if (SnapMate* snap_mate = m_mates.insert(mate, mate)) {
+            if (SnapMate* snap_mate = m_mates.insert(mate.get(), std::move(mate))) {
                 snap_mate->connectors = std::move(connectors);
                 snap_mate->read = read;
                 readMate(*snap_mate, m_field_kinds[i]);
@@ -222,7 +222,7 @@ void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<Rig
 }
 
 void Snap::addFrame(const ObjectPtr& object, std::shared_ptr<Physics3D::Transform> transform) {
-    SnapFrame* frame = m_frames.insert(object, std::move(transform));
+    SnapFrame* frame = m_frames.insert(object.get(), std::move(transform));
     if (!frame) return;
     frame->setIndex(m_frames.size() - 1);
     m_enclosing.push_back(enclosingBodyOrSystem(*object).get());
@@ -461,7 +461,7 @@ public:
                 auto side = sideToMove(position);
                 if (!side) continue;  // no longer movable: its only free frame was fixed meanwhile
                 m_sweep = position + 1;
-                FramePtr frame = lowestFree(pathOf(position, *side));
+                const FramePtr& frame = lowestFree(pathOf(position, *side));
                 m_snap.place(*m_mates[position], *side, frame);
                 frameFixed(*frame);
                 placed = true;
@@ -475,7 +475,7 @@ public:
 
             while (m_force_cursor < m_mates.size() && !hasFreeFrames(m_force_cursor)) ++m_force_cursor;
             if (m_force_cursor == m_mates.size()) return;
-            FramePtr frame = lowestFree(pathOf(m_force_cursor, freeCount(m_force_cursor, 0) > 0 ? 0 : 1));
+            const FramePtr& frame = lowestFree(pathOf(m_force_cursor, freeCount(m_force_cursor, 0) > 0 ? 0 : 1));
             m_snap.forceFrame(frame);
             frameFixed(*frame);
         }
@@ -523,7 +523,7 @@ private:
         return !m_mates[position]->is_used && freeCount(position, 0) + freeCount(position, 1) > 0;
     }
 
-    FramePtr lowestFree(Path& path) {
+    const FramePtr& lowestFree(Path& path) {
         while (!m_snap.isFree(*m_frames_on_paths[path.lowest])) ++path.lowest;
         return m_frames_on_paths[path.lowest];
     }

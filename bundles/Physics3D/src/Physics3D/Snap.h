@@ -149,8 +149,8 @@ private:
         // Adds the entry, with a value made from `argument`, unless the key is already present
         // (the first entry keeps its place); returns the new value or null.
         template <typename Argument>
-        Value* insert(const std::shared_ptr<Key>& key, Argument&& argument) {
-            if (!m_positions.insert(key.get(), m_entries.size())) return nullptr;
+        Value* insert(Key* key, Argument&& argument) {
+            if (!m_positions.insert(key, m_entries.size())) return nullptr;
             if (m_chunk < m_chunks.size() && m_slot == m_chunks[m_chunk]->size()) {
                 ++m_chunk;
                 m_slot = 0;
@@ -163,7 +163,7 @@ private:
             const std::shared_ptr<std::vector<Value>>& chunk = m_chunks[m_chunk];
             Value& value = (*chunk)[m_slot++];
             value = Value(std::forward<Argument>(argument));
-            m_entries.emplace_back(std::shared_ptr<Key>(std::shared_ptr<Key>(), key.get()),
+            m_entries.emplace_back(std::shared_ptr<Key>(std::shared_ptr<Key>(), key),
                                    std::shared_ptr<Value>(chunk, &value));
             return &value;
         }

@@ -12,15 +12,12 @@
 #include <Eigen/Geometry>
 
 #include <cstdio>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "AllocationCounter.h"
+#include "TimeKeepingReporter.h"
 #include "Math/Kernels.h"
 #include "Math/Operators.h"
 #include "Math/Utils.h"
@@ -362,41 +359,22 @@ KELVO_STATISTICS_BENCHMARK(max);
 
 // ---- The console output, followed by the kernel/Eigen ratios ----
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public Kelvo::Bench::TimeKeepingReporter {
 public:
-    // Colours only on a terminal.
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_repetitions the median stands for the benchmark.
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration && !m_medians.count(name)) m_cpuTime[name] = run.GetAdjustedCPUTime();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_medians.insert(name);
-                m_cpuTime[name] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        TimeKeepingReporter::Finalize();
+        if (Kelvo::Bench::kCountsAllocations) return;  // its times include the counting
         std::printf("\nKernel time / Eigen time (target: at most 1.5)\n");
+        const auto& times = cpuTimes();
         for (const KernelPair& pair : kernelPairs) {
-            auto kernel = m_cpuTime.find(std::string("Kernel/") + pair.name);
-            auto eigen = m_cpuTime.find(std::string("Eigen/") + pair.name);
-            if (kernel == m_cpuTime.end() || eigen == m_cpuTime.end()) continue;
+            auto kernel = times.find(std::string("Kernel/") + pair.name);
+            auto eigen = times.find(std::string("Eigen/") + pair.name);
+            if (kernel == times.end() || eigen == times.end()) continue;
             double perOp = static_cast<double>(batch);
             std::printf("  %-18s kernel %6.2f ns  eigen %6.2f ns  ratio %.2f\n", pair.name, kernel->second / perOp,
                         eigen->second / perOp, kernel->second / eigen->second);
         }
     }
-
-private:
-    std::map<std::string, double> m_cpuTime;
-    std::set<std::string> m_medians;
 };
 
 }  // namespace
@@ -406,10 +384,6 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("Kernel/") + pair.name).c_str(), pair.kernel);
         benchmark::RegisterBenchmark((std::string("Eigen/") + pair.name).c_str(), pair.eigen);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return Kelvo::Bench::runBenchmarks(argc, argv, reporter);
 }

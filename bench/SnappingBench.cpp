@@ -137,9 +137,9 @@ PreparedModel& prepared(const Shape& shape, int bodies) {
     return *model;
 }
 
-void perBody(benchmark::State& state) {
-    state.counters["time/body"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
+// The counter `name`: time per unit, with `units` units per iteration.
+void timePer(benchmark::State& state, const char* name, double units) {
+    state.counters[name] = benchmark::Counter(units, benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
 }
 
@@ -161,7 +161,7 @@ void snapModel(benchmark::State& state, const Shape& shape, Snap::Road road) {
         state.ResumeTiming();
         snapper.snap(model.root(), road);
     }
-    perBody(state);
+    timePer(state, "time/body", static_cast<double>(state.range(0)));
     // The same for every size when the work per body is constant.
     const double bodies = static_cast<double>(state.range(0));
     Kelvo::Bench::reportAllocations(state, "allocs/body", allocations[0], bodies);
@@ -191,7 +191,7 @@ double walk(const PreparedModel& model) {
 void walkModel(benchmark::State& state, const Shape& shape) {
     PreparedModel& model = prepared(shape, static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(walk(model));
-    perBody(state);
+    timePer(state, "time/body", static_cast<double>(state.range(0)));
 }
 
 // ---- Growth from 1,000 to 10,000 bodies, snap beside walk ----
@@ -244,28 +244,33 @@ void growthRounds(benchmark::State& state, const Shape& shape) {
     PreparedModel& small = prepared(shape, kSmall);
     PreparedModel& large = prepared(shape, kLarge);
     Snap snapper;
-    std::vector<double> snapGrowth, walkGrowth, ratios, perBody[4];
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
-            auto snapOf = [&](PreparedModel& model, int runs) {
-                return timeRuns(runs, [&] { model.reset(); }, [&] { snapper.snap(model.root(), Snap::Road::Indexed); });
-            };
-            auto walkOf = [&](PreparedModel& model, int runs) {
-                return timeRuns(runs, [] {}, [&] { benchmark::DoNotOptimize(walk(model)); });
-            };
-            const double snapSmall = snapOf(small, kSmallRuns), snapLarge = snapOf(large, 1);
-            const double walkSmall = walkOf(small, kSmallRuns), walkLarge = walkOf(large, 1);
-            perBody[0].push_back(snapSmall / kSmall);
-            perBody[1].push_back(snapLarge / kLarge);
-            perBody[2].push_back(walkSmall / kSmall);
-            perBody[3].push_back(walkLarge / kLarge);
-            snapGrowth.push_back(snapLarge / snapSmall);
-            walkGrowth.push_back(walkLarge / walkSmall);
-            ratios.push_back(snapGrowth.back() / walkGrowth.back());
-        }
-    }
-    const Growth growth{median(snapGrowth), median(walkGrowth), median(ratios),
-                        median(perBody[0]),   median(perBody[1]),   median(perBody[2]), median(perBody[3])};
+    auto snapOf = [&](PreparedModel& model, int runs) {
+        return timeRuns(runs, [&] { model.reset(); }, [&] { snapper.snap(model.root(), Snap::Road::Indexed); });
+    };
+    auto walkOf = [&](PreparedModel& model, int runs) {
+        return timeRuns(runs, [] {}, [&] { benchmark::DoNotOptimize(walk(model)); });
+    };
+    struct Round {
+        double snap_small, snap_large, walk_small, walk_large;  // seconds per run, in this order
+    };
+    std::vector<Round> rounds;
+    for (auto _ : state)
+        for (int round = 0; round < kRounds; ++round)
+            rounds.push_back({snapOf(small, kSmallRuns), snapOf(large, 1), walkOf(small, kSmallRuns), walkOf(large, 1)});
+    auto medianOf = [&](auto figure) {
+        std::vector<double> values;
+        for (const Round& round : rounds) values.push_back(figure(round));
+        return median(std::move(values));
+    };
+    const auto snapGrowth = [](const Round& r) { return r.snap_large / r.snap_small; };
+    const auto walkGrowth = [](const Round& r) { return r.walk_large / r.walk_small; };
+    const Growth growth{medianOf(snapGrowth),
+                        medianOf(walkGrowth),
+                        medianOf([&](const Round& r) { return snapGrowth(r) / walkGrowth(r); }),
+                        medianOf([](const Round& r) { return r.snap_small / kSmall; }),
+                        medianOf([](const Round& r) { return r.snap_large / kLarge; }),
+                        medianOf([](const Round& r) { return r.walk_small / kSmall; }),
+                        medianOf([](const Round& r) { return r.walk_large / kLarge; })};
     growthByShape()[shape.name] = growth;
     state.counters["snap growth"] = growth.snap;
     state.counters["walk growth"] = growth.walk;
@@ -355,11 +360,6 @@ double largestDeviation(const PreparedArms& arms, const std::vector<KDL::Frame>&
     return largest;
 }
 
-void perSnap(benchmark::State& state, int snaps) {
-    state.counters["time/snap"] = benchmark::Counter(static_cast<double>(snaps), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                     benchmark::Counter::kInvert);
-}
-
 // Snap::snap of each arm with one snapper, trace off. Allocations are counted in an untimed
 // snap, after a first one has sized the snapper's tables.
 void snapArm(benchmark::State& state) {
@@ -382,7 +382,7 @@ void snapArm(benchmark::State& state) {
         state.ResumeTiming();
         for (const auto& arm : arms.arms()) snapper.snap(arm.get(), Snap::Road::Indexed);
     }
-    perSnap(state, kArms);
+    timePer(state, "time/snap", kArms);
     Kelvo::Bench::reportAllocations(state, "allocs/snap", allocations, 1);
     state.counters["kdl_deviation"] = deviation;
 }
@@ -398,7 +398,7 @@ void kdlArm(benchmark::State& state) {
             benchmark::DoNotOptimize(tips.data());
         }
     }
-    perSnap(state, kArms);
+    timePer(state, "time/snap", kArms);
 }
 
 // The two side by side in interleaved rounds, in the thread's CPU time: each round snaps the arms
@@ -448,6 +448,7 @@ class RatioReporter : public Kelvo::Bench::TimeKeepingReporter {
 public:
     void Finalize() override {
         TimeKeepingReporter::Finalize();
+        if (Kelvo::Bench::kCountsAllocations) return;  // its times include the counting
         // Group "<road>/<shape>/<bodies>" by road and shape.
         std::map<std::string, std::map<int, double>> bySize;
         for (const auto& [name, time] : cpuTimes()) {
@@ -489,8 +490,12 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Arm/snap", snapArm)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Arm/kdl_fk", kdlArm)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("ArmRounds", armRounds)->Iterations(1)->Unit(benchmark::kMillisecond);
+    // Times only: the counting program, whose times include the counting, leaves these out.
+    const bool timed = !Kelvo::Bench::kCountsAllocations;
+    if (timed) {
+        benchmark::RegisterBenchmark("Arm/kdl_fk", kdlArm)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("ArmRounds", armRounds)->Iterations(1)->Unit(benchmark::kMillisecond);
+    }
     for (const Shape& shape : kShapes) {
         benchmark::RegisterBenchmark((std::string("Indexed/") + shape.name).c_str(), snapModel, shape,
                                      Snap::Road::Indexed)
@@ -498,6 +503,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("PassByPass/") + shape.name).c_str(), snapModel, shape,
                                      Snap::Road::PassByPass)
             ->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+        if (!timed) continue;
         benchmark::RegisterBenchmark((std::string("Walk/") + shape.name).c_str(), walkModel, shape)
             ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("Growth/") + shape.name).c_str(), growthRounds, shape)

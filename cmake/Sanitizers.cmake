@@ -9,14 +9,11 @@
 option(KELVO_SANITIZE "Build everything with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KELVO_BUILD_FUZZERS "Build the libFuzzer targets under fuzz/ (clang; implies KELVO_SANITIZE)" OFF)
 
-if(KELVO_BUILD_FUZZERS)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "KELVO_BUILD_FUZZERS needs clang (libFuzzer): configure with CXX=clang++")
-  endif()
-  set(KELVO_SANITIZE ON CACHE BOOL "" FORCE)
+if(KELVO_BUILD_FUZZERS AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "KELVO_BUILD_FUZZERS needs clang (libFuzzer): configure with CXX=clang++")
 endif()
 
-if(KELVO_SANITIZE)
+if(KELVO_SANITIZE OR KELVO_BUILD_FUZZERS)
   # No recovery: the first report ends the program with a failure, so that CTest sees it.
   # Frame pointers and line tables keep the reports' stacks readable at -O2.
   set(KELVO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -19,11 +19,8 @@ namespace swig {
 struct stop_iteration {};
 
 struct SwigPyIterator {
-private:
-  SwigPtr_PyObject _seq;
-
 protected:
-  SwigPyIterator(PyObject* seq) : _seq(seq) {}
+  SwigPyIterator() {}
 
 public:
   virtual ~SwigPyIterator() {}
@@ -109,7 +106,7 @@ struct sequence_of<std::reverse_iterator<Iterator> > {
 // it afterwards (see %kelvo_sequence_iterators).
 class AttachableIterator : public SwigPyIterator {
 public:
-  explicit AttachableIterator(PyObject* seq) : SwigPyIterator(seq) {}
+  AttachableIterator() {}
   virtual void attach(PyObject* seq) = 0;
 };
 
@@ -119,7 +116,7 @@ class SwigPyIterator_T : public AttachableIterator {
 public:
   typedef OutIterator out_iterator;
 
-  explicit SwigPyIterator_T(PyObject* seq) : AttachableIterator(seq) {}
+  SwigPyIterator_T() {}
 
   // A default-constructed iterator when the position lies outside the list; the guards of insert
   // and erase refuse it (this runs outside the wrappers' exception handling, so it must not throw).
@@ -142,7 +139,7 @@ public:
   typedef SequenceIterator_T<OutIterator, ValueType, FromOper> self_type;
 
   SequenceIterator_T(const OutIterator& current, PyObject* seq)
-      : SwigPyIterator_T<OutIterator>(seq), m_list(seq), m_pending(current) {
+      : m_list(seq), m_pending(current) {
     if (seq) m_position = position_of(current);
   }
 

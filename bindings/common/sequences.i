@@ -67,10 +67,9 @@ inline PyObject* kelvo_normalizedSlice(PyObject* slice) {
 // and stepped by adding the step to a position, which overflowed for steps near 2**63 (hung,
 // crashed, or read the wrong entries).
 %fragment("kelvo_sequence_slices", "header", fragment="SwigPySequence_Base") %{
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace swig {
 // The entries a slice selects: `count` positions from `first`, `step` apart.

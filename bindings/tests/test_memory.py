@@ -48,7 +48,7 @@ def test_steps_of_any_size_stay_within_the_list():
         with pytest.raises(StopIteration):
             refused()
     it += 3
-    it -= -(-3)
+    it -= 3
     assert it.value() == "a" and (it + 3 == sequence.end()) and (sequence.end() - 3).value() == "a"
 
 

@@ -28,16 +28,6 @@ ModelDeclPtr findTypeOfMember(const ObjectPtr& object, const std::string& member
     return nullptr;
 }
 
-// The owning document of the model that declares an assignment's source, read without taking
-// references (the tree does not change while it is evaluated).
-const Document* documentOfSource(const SortedAssignment& assignment) {
-    const Node* source = assignment.peekSource();
-    const ModelDeclaration* owner = nullptr;
-    if (source && source->isVarDeclaration()) owner = static_cast<const VarDeclaration*>(source)->peekOwningModel();
-    if (source && source->isVarAssignment()) owner = static_cast<const VarAssignment*>(source)->peekOwningModel();
-    return owner ? owner->peekOwningDocument() : nullptr;
-}
-
 bool startsAtConst(const std::vector<NodePtr>& path) {
     const Node* front = path.front().get();
     return front && front->isModelDeclaration() && static_cast<const ModelDeclaration*>(front)->isConst();
@@ -95,9 +85,11 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
         const ObjectPtr& self = thisPath.empty() ? root : instanceAt(root, thisPath, 0, walkedSelf);
         if (!self) return nullptr;
         m_expr_evaluator->setThis(self);
-        if (const Document* document = documentOfSource(*assignment);
+        // The document of the model that declares the source, looked at without taking references.
+        const ModelDeclaration* owner = assignment->peekOwningModel();
+        if (const Document* document = owner ? owner->peekOwningDocument() : nullptr;
             document && document != m_expr_evaluator->currentDocument())
-            m_expr_evaluator->setCurrentDocument(assignment->getOwningModel()->getOwningDocument());
+            m_expr_evaluator->setCurrentDocument(owner->getOwningDocument());
 
         const std::vector<NodePtr>& targetPath = assignment->getTargetPath();
         ObjectPtr walkedTarget;

@@ -89,6 +89,12 @@ Parsed parseReal(const std::string& lexeme, double& value) {
 // Two's complement arithmetic on 64 bits, wrapping on overflow without undefined behaviour.
 std::int64_t wrapping(std::uint64_t result) { return static_cast<std::int64_t>(result); }
 
+// "this" and the callee of a call without receiver denote the current object.
+bool denotesThis(const Constant& constant) {
+    const TypePtr type = constant.getType();
+    return constant.token().lexeme == "this" || (type && type->isMethodDeclaration());
+}
+
 }  // namespace
 
 ExpressionEvaluator::ExpressionEvaluator(std::shared_ptr<EvaluatorContext> context,
@@ -205,29 +211,23 @@ void ExpressionEvaluator::visitNumber(const Constant& constant) {
 }
 
 void ExpressionEvaluator::visitIdentifier(const Constant& constant) {
+    if (denotesThis(constant)) return pushThis();
     if (VarDeclPtr variable = documentVariableNamed(constant)) return evaluateDocumentVariable(variable);
-    readThis(constant);
-}
-
-// "this" and the callee of a call without receiver denote the current object.
-static bool denotesThis(const Constant& constant) {
-    const TypePtr type = constant.getType();
-    return constant.token().lexeme == "this" || (type && type->isMethodDeclaration());
+    readNamed(constant);
 }
 
 VarDeclPtr ExpressionEvaluator::documentVariableNamed(const Constant& constant) {
-    if (denotesThis(constant)) return nullptr;
     const NodePtr bound = constant.getBoundNode();
     VarDeclPtr variable = bound ? bound->asVarDeclaration() : nullptr;
     return variable && !variable->getOwningModel() ? variable : nullptr;
 }
 
-void ExpressionEvaluator::readThis(const Constant& constant) {
+void ExpressionEvaluator::pushThis() {
+    m_stack.emplace_back(ObjectPtr(m_this));  // Undefined without a current object
+}
+
+void ExpressionEvaluator::readNamed(const Constant& constant) {
     const Token& token = constant.token();
-    if (denotesThis(constant)) {
-        m_stack.emplace_back(ObjectPtr(m_this));  // Undefined without a current object
-        return;
-    }
     const NodePtr bound = constant.getBoundNode();
     if (ModelDeclPtr model = bound ? bound->asModelDeclaration() : nullptr; model && model->isConst()) {
         m_stack.emplace_back(createInstance(model, nullptr));
@@ -255,6 +255,13 @@ void ExpressionEvaluator::dropOperands(std::size_t count) {
     m_stack.erase(m_stack.end() - static_cast<std::ptrdiff_t>(count), m_stack.end());
 }
 
+std::vector<Any> ExpressionEvaluator::popOperands(std::size_t count) {
+    std::vector<Any> operands(std::make_move_iterator(m_stack.end() - static_cast<std::ptrdiff_t>(count)),
+                              std::make_move_iterator(m_stack.end()));
+    dropOperands(count);
+    return operands;
+}
+
 void ExpressionEvaluator::visitArray(const ArrayPtr& array) {
     const std::vector<ExprPtr>& elements = array->getElements();
     for (std::size_t i = 0; i < elements.size(); ++i)
@@ -263,10 +270,7 @@ void ExpressionEvaluator::visitArray(const ArrayPtr& array) {
 }
 
 void ExpressionEvaluator::gatherArray(std::size_t count) {
-    std::vector<Any> elements(std::make_move_iterator(m_stack.end() - static_cast<std::ptrdiff_t>(count)),
-                              std::make_move_iterator(m_stack.end()));
-    dropOperands(count);
-    m_stack.emplace_back(std::move(elements));
+    m_stack.emplace_back(popOperands(count));
 }
 
 void ExpressionEvaluator::visitUnary(const UnaryPtr& unary) {
@@ -377,9 +381,7 @@ void ExpressionEvaluator::finishCall(const CallPtr& call, const MethodDeclPtr& m
     const std::size_t count = call->getArguments().size();
     ObjectPtr object;
     if (method && !method->isStatic()) object = pop().asObject();
-    std::vector<Any> arguments(std::make_move_iterator(m_stack.end() - static_cast<std::ptrdiff_t>(count)),
-                               std::make_move_iterator(m_stack.end()));
-    dropOperands(count);
+    std::vector<Any> arguments = popOperands(count);
     if (!method) return abandon();
     const ExprPtr receiver = call->getReceiver();
     const Token errorToken = receiver ? receiver->getLastToken() : call->getLastToken();

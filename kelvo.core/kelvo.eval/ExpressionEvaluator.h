@@ -33,9 +33,7 @@ public:
     void setThis(const ObjectPtr& object) {
         if (m_this != object) m_this = object;
     }
-    void setCurrentDocument(const DocPtr& document) {
-        if (m_current_document != document) m_current_document = document;
-    }
+    void setCurrentDocument(const DocPtr& document) { m_current_document = document; }
     const Document* currentDocument() const { return m_current_document.get(); }
     // Forgets the current object, the current document and any values an exception left on
     // the stack, so that a run neither sees the last one nor keeps its objects alive; the
@@ -69,6 +67,8 @@ private:
     // What composite visits do once their operands are on the stack, out of line so that the
     // recursion through the visits keeps small frames.
     void dropOperands(std::size_t count);
+    // The top `count` values, bottom first, taken off the stack.
+    std::vector<Any> popOperands(std::size_t count);
     [[gnu::noinline]] void gatherArray(std::size_t count);
     [[gnu::noinline]] void applyUnary(const UnaryPtr& unary);
     [[gnu::noinline]] void applyBinary(const BinaryOpPtr& operation);
@@ -76,7 +76,9 @@ private:
     [[gnu::noinline]] void finishCall(const CallPtr& call, const MethodDeclPtr& method);
     [[gnu::noinline]] void pushConstModel(const ModelDeclPtr& model);
     [[gnu::noinline]] void readMember(const MemberAccessPtr& access, const VarDeclaration& variable);
-    [[gnu::noinline]] void readThis(const Constant& constant);
+    [[gnu::noinline]] void pushThis();
+    // A const model's singleton, or a member of the current object.
+    [[gnu::noinline]] void readNamed(const Constant& constant);
     // The document-level variable an identifier names, if it names one.
     [[gnu::noinline]] VarDeclPtr documentVariableNamed(const Constant& constant);
     void visitIdentifier(const Constant& constant);

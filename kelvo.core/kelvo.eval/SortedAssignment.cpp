@@ -59,6 +59,13 @@ ModelDeclPtr SortedAssignment::getOwningModel() const {
     return nullptr;
 }
 
+const ModelDeclaration* SortedAssignment::peekOwningModel() const {
+    const Node* source = m_source.peek();
+    if (source && source->isVarDeclaration()) return static_cast<const VarDeclaration*>(source)->peekOwningModel();
+    if (source && source->isVarAssignment()) return static_cast<const VarAssignment*>(source)->peekOwningModel();
+    return nullptr;
+}
+
 std::string SortedAssignment::targetPathAsString(const std::vector<NodePtr>& path) {
     std::string text;
     for (std::size_t i = 0; i < path.size(); ++i) {

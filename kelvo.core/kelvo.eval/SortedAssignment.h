@@ -49,8 +49,6 @@ public:
     void setValue(ExprPtr value) { m_value = std::move(value); }
     // The variable declaration or assignment the entry was made from.
     NodePtr getSource() const { return m_source.get(); }
-    // The same without taking a reference, for the evaluator's reads.
-    const Node* peekSource() const { return m_source.peek(); }
     void setSource(NodePtr source) { m_source.set(source); }
 
     // Path comparisons, position by position. Two segments match when their kinds agree and,
@@ -69,6 +67,8 @@ public:
 
     // The model owning the source variable declaration or assignment; empty for any other source.
     ModelDeclPtr getOwningModel() const;
+    // The same, read without taking references (the tree does not change while it is evaluated).
+    const ModelDeclaration* peekOwningModel() const;
 
     // Segment names joined by "." (M.a.b); a segment that is no variable or model declaration
     // reads "<Invalid path segment type>".

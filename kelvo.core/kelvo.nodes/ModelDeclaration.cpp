@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "kelvo.eval/SortedAssignment.h"
 #include "kelvo.nodes/Annotation.h"
 #include "kelvo.nodes/Document.h"
 #include "kelvo.nodes/MethodDeclaration.h"
 #include "kelvo.nodes/NodeVisitor.h"
 #include "kelvo.nodes/VarAssignment.h"
 #include "kelvo.nodes/VarDeclaration.h"
-#include "kelvo.eval/SortedAssignment.h"
 
 namespace Kelvo {
 namespace {

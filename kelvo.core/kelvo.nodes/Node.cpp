@@ -1,7 +1,5 @@
 #include "kelvo.nodes/Node.h"
 
-#include "kelvo.nodes/Expression.h"
-
 #include <algorithm>
 
 namespace Kelvo {
@@ -13,27 +11,6 @@ std::string Node::segmentsAsString(const std::vector<Token>& segments) {
         text += segments[i].lexeme;
     }
     return text;
-}
-
-void Expression::releaseOperands(std::initializer_list<ExprPtr*> operands, std::vector<ExprPtr>* more) {
-    // The outermost release keeps the work list; the releases that its drops set off only add
-    // to it, so the destructors run one after another instead of one inside the other.
-    static thread_local std::vector<ExprPtr>* pending = nullptr;
-    std::vector<ExprPtr> work;
-    std::vector<ExprPtr>& list = pending ? *pending : work;
-    for (ExprPtr* operand : operands)
-        if (*operand) list.push_back(std::move(*operand));
-    if (more)
-        for (ExprPtr& operand : *more)
-            if (operand) list.push_back(std::move(operand));
-    if (pending) return;
-    pending = &work;
-    while (!work.empty()) {
-        ExprPtr last = std::move(work.back());
-        work.pop_back();
-        last.reset();  // may append its own operands to the work list
-    }
-    pending = nullptr;
 }
 
 void Node::removeNode(std::vector<NodePtr>& nodes, const NodePtr& node) {

@@ -43,12 +43,6 @@ std::shared_ptr<C> castObject(const std::shared_ptr<Stored>& object) {
     return std::dynamic_pointer_cast<C>(object);
 }
 
-template <typename C, typename Stored>
-std::shared_ptr<C> castObject(std::shared_ptr<Stored>&& object) {
-    if (object && typeid(*object) == typeid(C)) return std::static_pointer_cast<C>(std::move(object));
-    return std::dynamic_pointer_cast<C>(object);
-}
-
 // ---- Native value -> Any (field reads and adapter results) ----
 
 inline Any toAny(double value) { return Any(value); }

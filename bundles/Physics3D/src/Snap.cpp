@@ -86,56 +86,31 @@ AffineTransform mateOffset(const SnapMate& mate, double twist, const Plain::Vec3
 
 // ---- The snapper's tables ----
 
-// The indexed road's tables; see IndexedRun.
-struct Snap::IndexedTables {
-    // A stretch of frames_on_paths, lowest frame first, with the number of its free frames;
-    // `lowest` only moves up, past frames that got fixed.
-    struct Path {
-        std::size_t lowest;
-        std::size_t free_count;
-    };
-    static constexpr std::size_t kNone = PositionIndex::npos;
+void Snap::IndexedTables::clear() {
+    mates.clear();
+    paths.clear();
+    frames_on_paths.clear();
+    first_link.clear();
+    links.clear();
+    this_pass.clear();
+    next_pass.clear();
+}
 
-    std::vector<SnapMate*> mates;  // the mates that can place frames, in visiting order
-    std::vector<Path> paths;       // two per mate: 2 * position + side
-    std::vector<FramePtr> frames_on_paths;
-    // The paths through each frame, as lists: first_link by frame, then (path, next) links.
-    std::vector<std::size_t> first_link;  // by frame index
-    std::vector<std::pair<std::size_t, std::size_t>> links;
-    std::vector<std::size_t> this_pass;  // a min-heap of mate positions
-    std::vector<std::size_t> next_pass;
-
-    void clear() {
-        mates.clear();
-        paths.clear();
-        frames_on_paths.clear();
-        first_link.clear();
-        links.clear();
-        this_pass.clear();
-        next_pass.clear();
-    }
-};
-
-Snap::Snap() : m_indexed(std::make_unique<IndexedTables>()) {}
-Snap::~Snap() = default;
-Snap::Snap(Snap&&) noexcept = default;
-Snap& Snap::operator=(Snap&&) noexcept = default;
-
-std::pair<std::size_t*, bool> Snap::PositionIndex::emplace(const void* key, std::size_t value) {
+bool Snap::PositionIndex::insert(const void* key, std::size_t value) {
     // At most half full, so that probes stay short and an empty slot always ends them.
     if (2 * (m_size + 1) > m_slots.size()) {
         std::vector<std::pair<const void*, std::size_t>> old(std::max<std::size_t>(16, 2 * m_slots.size()));
         old.swap(m_slots);
         m_size = 0;
         for (const auto& [known, stored] : old)
-            if (known) emplace(known, stored);
+            if (known) insert(known, stored);
     }
     std::size_t slot = slotOf(key);
     for (; m_slots[slot].first; slot = (slot + 1) & (m_slots.size() - 1))
-        if (m_slots[slot].first == key) return {&m_slots[slot].second, false};
+        if (m_slots[slot].first == key) return false;
     m_slots[slot] = {key, value};
     ++m_size;
-    return {&m_slots[slot].second, true};
+    return true;
 }
 
 void Snap::PositionIndex::clear() {
@@ -156,7 +131,7 @@ void Snap::snap(System* target, Road road) {
     // Keep nothing of the model after the run, only the storage of the tables. The mates go
     // first: they hold frames, and frames that nobody else holds are kept for the next run.
     m_root = nullptr;
-    m_indexed->clear();
+    m_indexed.clear();
     m_mates.clear();
     m_frames.clear();
     m_enclosing.clear();
@@ -273,16 +248,15 @@ ObjectPtr Snap::enclosingBodyOrSystem(const Object& object) {
 
 void Snap::linkParents() {
     // The first body or system on the owner chain decides, also when it has no frame.
-    std::size_t position = 0;
     for (const auto& [object, frame] : m_frames)
-        if (const Object* enclosing = m_enclosing[position++]) frame->setParent(m_frames.find(enclosing));
+        if (const Object* enclosing = m_enclosing[frame->getIndex()]) frame->setParent(m_frames.find(enclosing));
 }
 
 void Snap::findCommonAncestors() {
     for (const auto& [mate, snap_mate] : m_mates) {
         auto& frames = snap_mate->frames;
         for (int side = 0; side < 2; ++side) {
-            // What connectorFrame finds, from the owner read with the connector.
+            // connectorFrame's answer, from the owner read with the connector.
             const Object* owner = snap_mate->read[side].owner;
             frames[side] = owner ? m_frames.find(owner) : nullptr;
         }
@@ -404,7 +378,7 @@ void Snap::runPassByPass() {
                 candidates[side].clear();
                 search(snap_mate->connectors[side], *snap_mate, candidates[side]);
             }
-            SPDLOG_TRACE("Candidates for {}: {} {}", ObjectName{mate.get()}, candidates[0].size(),
+            SPDLOG_TRACE("Candidates for {}: {} {}", ObjectName{mate}, candidates[0].size(),
                          candidates[1].size());
             if (auto side = movableSide(candidates[0].size(), candidates[1].size()))
                 place(*snap_mate, *side, candidates[*side].front());
@@ -444,9 +418,7 @@ void Snap::runPassByPass() {
 class Snap::IndexedRun {
 public:
     explicit IndexedRun(Snap& snap)
-        : m_snap(snap), m_tables(*snap.m_indexed), m_mates(m_tables.mates), m_paths(m_tables.paths),
-          m_frames_on_paths(m_tables.frames_on_paths), m_this_pass(m_tables.this_pass),
-          m_next_pass(m_tables.next_pass) {
+        : m_snap(snap), m_tables(snap.m_indexed) {
         m_tables.clear();
         m_tables.first_link.assign(m_snap.m_frames.size(), kNone);
         for (const auto& [mate, snap_mate] : m_snap.m_mates)
@@ -456,25 +428,25 @@ public:
     void run() {
         for (;;) {
             bool placed = false;
-            while (!m_this_pass.empty()) {
+            while (!m_tables.this_pass.empty()) {
                 const std::size_t position = popThisPass();
                 auto side = sideToMove(position);
                 if (!side) continue;  // no longer movable: its only free frame was fixed meanwhile
                 m_sweep = position + 1;
                 const FramePtr& frame = lowestFree(pathOf(position, *side));
-                m_snap.place(*m_mates[position], *side, frame);
+                m_snap.place(*m_tables.mates[position], *side, frame);
                 frameFixed(*frame);
                 placed = true;
             }
             m_sweep = 0;
             if (placed) {
-                for (std::size_t position : m_next_pass) pushThisPass(position);
-                m_next_pass.clear();
+                for (std::size_t position : m_tables.next_pass) pushThisPass(position);
+                m_tables.next_pass.clear();
                 continue;
             }
 
-            while (m_force_cursor < m_mates.size() && !hasFreeFrames(m_force_cursor)) ++m_force_cursor;
-            if (m_force_cursor == m_mates.size()) return;
+            while (m_force_cursor < m_tables.mates.size() && !hasFreeFrames(m_force_cursor)) ++m_force_cursor;
+            if (m_force_cursor == m_tables.mates.size()) return;
             const FramePtr& frame = lowestFree(pathOf(m_force_cursor, freeCount(m_force_cursor, 0) > 0 ? 0 : 1));
             m_snap.forceFrame(frame);
             frameFixed(*frame);
@@ -486,17 +458,17 @@ private:
     static constexpr std::size_t kNone = IndexedTables::kNone;
 
     void addMate(SnapMate& mate) {
-        const std::size_t position = m_mates.size();
-        m_mates.push_back(&mate);
+        const std::size_t position = m_tables.mates.size();
+        m_tables.mates.push_back(&mate);
         for (int side = 0; side < 2; ++side) {
-            Path path{m_frames_on_paths.size(), 0};
+            Path path{m_tables.frames_on_paths.size(), 0};
             for (const FramePtr* frame = &mate.frames[side];
                  *frame && (*frame)->getParent() && *frame != mate.common_ancestor; frame = &(*frame)->getParent()) {
-                addPathThrough(**frame, m_paths.size());
+                addPathThrough(**frame, m_tables.paths.size());
                 if (m_snap.isFree(**frame)) ++path.free_count;
-                m_frames_on_paths.push_back(*frame);
+                m_tables.frames_on_paths.push_back(*frame);
             }
-            m_paths.push_back(path);
+            m_tables.paths.push_back(path);
         }
         if (sideToMove(position)) pushThisPass(position);
     }
@@ -509,33 +481,35 @@ private:
         first = m_tables.links.size() - 1;
     }
 
-    Path& pathOf(std::size_t position, int side) { return m_paths[2 * position + static_cast<std::size_t>(side)]; }
+    Path& pathOf(std::size_t position, int side) {
+        return m_tables.paths[2 * position + static_cast<std::size_t>(side)];
+    }
     std::size_t freeCount(std::size_t position, int side) { return pathOf(position, side).free_count; }
 
     // The counts first: they rule out most mates without a visit to the mate itself.
     std::optional<int> sideToMove(std::size_t position) {
         const std::optional<int> side = movableSide(freeCount(position, 0), freeCount(position, 1));
-        if (!side || m_mates[position]->is_used) return std::nullopt;
+        if (!side || m_tables.mates[position]->is_used) return std::nullopt;
         return side;
     }
 
     bool hasFreeFrames(std::size_t position) {
-        return !m_mates[position]->is_used && freeCount(position, 0) + freeCount(position, 1) > 0;
+        return !m_tables.mates[position]->is_used && freeCount(position, 0) + freeCount(position, 1) > 0;
     }
 
     const FramePtr& lowestFree(Path& path) {
-        while (!m_snap.isFree(*m_frames_on_paths[path.lowest])) ++path.lowest;
-        return m_frames_on_paths[path.lowest];
+        while (!m_snap.isFree(*m_tables.frames_on_paths[path.lowest])) ++path.lowest;
+        return m_tables.frames_on_paths[path.lowest];
     }
 
     void pushThisPass(std::size_t position) {
-        m_this_pass.push_back(position);
-        std::push_heap(m_this_pass.begin(), m_this_pass.end(), std::greater<>());
+        m_tables.this_pass.push_back(position);
+        std::push_heap(m_tables.this_pass.begin(), m_tables.this_pass.end(), std::greater<>());
     }
     std::size_t popThisPass() {
-        std::pop_heap(m_this_pass.begin(), m_this_pass.end(), std::greater<>());
-        const std::size_t position = m_this_pass.back();
-        m_this_pass.pop_back();
+        std::pop_heap(m_tables.this_pass.begin(), m_tables.this_pass.end(), std::greater<>());
+        const std::size_t position = m_tables.this_pass.back();
+        m_tables.this_pass.pop_back();
         return position;
     }
 
@@ -544,21 +518,16 @@ private:
         for (std::size_t link = m_tables.first_link[frame.getIndex()]; link != kNone;
              link = m_tables.links[link].second) {
             const std::size_t path = m_tables.links[link].first;
-            --m_paths[path].free_count;
+            --m_tables.paths[path].free_count;
             const std::size_t position = path / 2;
             if (!sideToMove(position)) continue;
             if (position >= m_sweep) pushThisPass(position);
-            else m_next_pass.push_back(position);
+            else m_tables.next_pass.push_back(position);
         }
     }
 
     Snap& m_snap;
     IndexedTables& m_tables;
-    std::vector<SnapMate*>& m_mates;
-    std::vector<Path>& m_paths;
-    std::vector<FramePtr>& m_frames_on_paths;
-    std::vector<std::size_t>& m_this_pass;
-    std::vector<std::size_t>& m_next_pass;
     std::size_t m_sweep = 0;         // the position the current pass has reached
     std::size_t m_force_cursor = 0;  // mates before it have no free frames left
 };

@@ -5,7 +5,6 @@
 
 #include <spdlog/spdlog.h>
 
-
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
 #include "Physics3D/SnapNames.h"

@@ -182,6 +182,22 @@ TEST(SnapRoads, ASnapperDroppedOrReplacedAfterPreparingKeepsNothing) {
     }
 }
 
+// A snapper moved from, even in the middle of a prepared run, snaps the next model as a fresh one.
+TEST(SnapRoads, ASnapperMovedFromSnapsAsAFreshOne) {
+    std::mt19937_64 rng(kSeed + 3);
+    SnapModelFactory factory;
+    const SnapLayout layout = treeLayout(40, rng);
+    SnapModel prepared = factory.build(layout), fresh = factory.build(layout), again = factory.build(layout);
+    Snap movedFrom;
+    movedFrom.prepare(prepared.root.get());
+    Snap movedTo(std::move(movedFrom));
+    Snap().snap(fresh.root.get());
+    movedFrom.snap(again.root.get());
+    const auto freshTransforms = fresh.transforms(), againTransforms = again.transforms();
+    for (std::size_t t = 0; t < freshTransforms.size(); ++t)
+        ASSERT_TRUE(sameTransform(freshTransforms[t], againTransforms[t])) << "transform " << t;
+}
+
 // ---- Geometry, computed here without the snapper's own composition ----
 
 struct World {

@@ -34,11 +34,6 @@ public:
         Indexed,     // looks again only at the mates that a newly fixed frame can unblock
     };
 
-    Snap();
-    ~Snap();
-    Snap(Snap&&) noexcept;
-    Snap& operator=(Snap&&) noexcept;
-
     // One run over the target and everything collected beneath it. Writes the placements into
     // the model's transforms and keeps nothing of the model afterwards; the storage of its tables
     // stays for the next run, which then allocates only the transform objects it writes (and
@@ -68,13 +63,10 @@ public:
     // side's as the mate prescribes, and records it as fixed.
     void constrain(const FramePtr& frame, const SnapMate& mate, int side);
 
-    // What an object is, as a set of these bits, worked out once per dynamic type.
+    // What an object is, as a set of these bits, worked out once per dynamic type (kindsOf).
     enum Kind : unsigned {
         kMate = 1, kSystem = 2, kBody = 4, kHinge = 8, kPrismatic = 16, kCylindrical = 32, kKinematics = 64
     };
-    unsigned kindsOf(const Kelvo::Core::Object& object);
-    // The local transform of the body's kinematics, as Physics3D bodies read it; empty without one.
-    std::shared_ptr<Physics3D::Transform> placementOf(const Physics3D::Bodies::Body& body);
 
     FramePtr frameOf(const Kelvo::Core::Object* body_or_system) const { return m_frames.find(body_or_system); }
     std::shared_ptr<SnapMate> mateOf(const Physics3D::Interactions::Mate* mate) const { return m_mates.find(mate); }
@@ -82,9 +74,11 @@ public:
 
 private:
     class IndexedRun;
-    struct IndexedTables;
 
-public:
+    unsigned kindsOf(const Kelvo::Core::Object& object);
+    // The local transform of the body's kinematics, as Physics3D bodies read it; empty without one.
+    std::shared_ptr<Physics3D::Transform> placementOf(const Physics3D::Bodies::Body& body);
+
     // Values by object identity in one flat table (open addressing) that keeps its storage when
     // cleared, so that a snapper run again allocates nothing once its tables are large enough.
     class PositionIndex {
@@ -99,11 +93,7 @@ public:
             }
         }
         // Stores the value unless the key is present; false when it was.
-        bool insert(const void* key, std::size_t value) { return emplace(key, value).second; }
-        // The value stored under the key, stored first when the key was absent (then true). The
-        // pointer is good until the next insertion.
-        std::pair<std::size_t*, bool> emplace(const void* key, std::size_t value);
-        std::size_t size() const { return m_size; }
+        bool insert(const void* key, std::size_t value);
         void clear();
 
     private:
@@ -116,9 +106,30 @@ public:
         std::size_t m_size = 0;
     };
 
-private:
+    // The indexed road's tables; see IndexedRun.
+    struct IndexedTables {
+        // A stretch of frames_on_paths, lowest frame first, with the number of its free frames;
+        // `lowest` only moves up, past frames that got fixed.
+        struct Path {
+            std::size_t lowest;
+            std::size_t free_count;
+        };
+        static constexpr std::size_t kNone = PositionIndex::npos;
+
+        std::vector<SnapMate*> mates;  // the mates that can place frames, in visiting order
+        std::vector<Path> paths;       // two per mate: 2 * position + side
+        std::vector<FramePtr> frames_on_paths;
+        // The paths through each frame, as lists: first_link by frame index, then (path, next) links.
+        std::vector<std::size_t> first_link;
+        std::vector<std::pair<std::size_t, std::size_t>> links;
+        std::vector<std::size_t> this_pass;  // a min-heap of mate positions
+        std::vector<std::size_t> next_pass;
+
+        void clear();
+    };
+
     // Entries keyed by object identity, visited in the order they were first inserted, so that a
-    // model always snaps the same way. A key refers to its object without owning it: the model
+    // model always snaps the same way. A key is its object's address, owning nothing: the model
     // outlives the run, and so letting go of the keys touches none of its objects.
     //
     // The values lie side by side in chunks, in insertion order, so that a pass over them reads
@@ -130,18 +141,18 @@ private:
     template <typename Key, typename Value, typename Release>
     class IdentityTable {
     public:
-        using Entry = std::pair<std::shared_ptr<Key>, std::shared_ptr<Value>>;
+        using Entry = std::pair<const Key*, std::shared_ptr<Value>>;
 
         IdentityTable() = default;
-        IdentityTable(IdentityTable&&) noexcept = default;
+        IdentityTable(IdentityTable&& other) noexcept { *this = std::move(other); }
         IdentityTable& operator=(IdentityTable&& other) noexcept {
             if (this == &other) return *this;
             releaseValues();
             m_entries = std::move(other.m_entries);
             m_positions = std::move(other.m_positions);
             m_chunks = std::move(other.m_chunks);
-            m_chunk = other.m_chunk;
-            m_slot = other.m_slot;
+            m_chunk = std::exchange(other.m_chunk, 0);
+            m_slot = std::exchange(other.m_slot, 0);
             return *this;
         }
         ~IdentityTable() { releaseValues(); }
@@ -149,7 +160,7 @@ private:
         // Adds the entry, with a value made from `argument`, unless the key is already present
         // (the first entry keeps its place); returns the new value or null.
         template <typename Argument>
-        Value* insert(Key* key, Argument&& argument) {
+        Value* insert(const Key* key, Argument&& argument) {
             if (!m_positions.insert(key, m_entries.size())) return nullptr;
             if (m_chunk < m_chunks.size() && m_slot == m_chunks[m_chunk]->size()) {
                 ++m_chunk;
@@ -163,8 +174,7 @@ private:
             const std::shared_ptr<std::vector<Value>>& chunk = m_chunks[m_chunk];
             Value& value = (*chunk)[m_slot++];
             value = Value(std::forward<Argument>(argument));
-            m_entries.emplace_back(std::shared_ptr<Key>(std::shared_ptr<Key>(), key),
-                                   std::shared_ptr<Value>(chunk, &value));
+            m_entries.emplace_back(key, std::shared_ptr<Value>(chunk, &value));
             return &value;
         }
         // The value stored under the key, or empty.
@@ -245,7 +255,7 @@ private:
     // kinematically controlled bodies, and the indexed road's tables.
     std::vector<std::shared_ptr<Physics3D::System>> m_pending;
     std::vector<std::shared_ptr<Physics3D::Bodies::RigidBody>> m_kinematically_controlled;
-    std::unique_ptr<IndexedTables> m_indexed;
+    IndexedTables m_indexed;
     // Kept from run to run: the kinds of the types met, and the buffer of a system's listing.
     PositionIndex m_kinds;  // kinds by type_info
     Kelvo::Core::ObjectList m_fields;

@@ -1,8 +1,8 @@
 #pragma once
-// What mate snapping works on during one run: a frame per collected body or system, the state
-// of each usable mate and the records of fixed frames. All of them are held by shared pointers
-// and let go of the model with the run (a snapper keeps the blank ones for its next run); a frame
-// writes into the model only through updateTransform.
+// What mate snapping works on during one run: a frame per collected body or system, which keeps
+// the record of why it is fixed, and the state of each usable mate. Both are held by shared
+// pointers and let go of the model with the run (a snapper keeps the blank ones for its next run);
+// a frame writes into the model only through updateTransform.
 
 #include <array>
 #include <cstddef>
@@ -18,6 +18,12 @@ enum class SnapConstraintType : std::int32_t {
     Unconstrained = 0,  // a free frame
     Mate = 1,           // placed by a mate
     Forced = 2,         // left where the model puts it
+};
+
+// Why a frame is fixed.
+struct SnapConstraint {
+    explicit SnapConstraint(SnapConstraintType t) : type(t) {}
+    SnapConstraintType type;
 };
 
 // The frame of one body or system: its placement in the frame of the nearest enclosing body or
@@ -40,8 +46,8 @@ public:
 
     // Why the snapper fixed the frame during the current run: Unconstrained while it is free.
     // Kept with the frame, which the run visits anyway, rather than in a table of its own.
-    SnapConstraintType getConstraint() const { return m_constraint; }
-    void setConstraint(SnapConstraintType type) { m_constraint = type; }
+    SnapConstraintType getConstraint() const { return m_constraint.type; }
+    void setConstraint(SnapConstraintType type) { m_constraint = SnapConstraint(type); }
 
     // The frame's place in the snapper's collection order (0 for the first frame collected), so
     // that tables by frame can be plain arrays.
@@ -72,7 +78,7 @@ private:
     std::shared_ptr<Physics3D::Transform> m_transform;
     bool m_is_default;
     bool m_is_kinematically_controlled = false;
-    SnapConstraintType m_constraint = SnapConstraintType::Unconstrained;
+    SnapConstraint m_constraint{SnapConstraintType::Unconstrained};
     std::size_t m_index = 0;
     std::int32_t m_depth = 0;
     bool m_depth_known = false;
@@ -105,12 +111,6 @@ struct SnapMate {
     std::shared_ptr<Physics3D::Interactions::Mate> mate;
     // The mate's first two charges, read once when the mate is accepted.
     std::array<std::shared_ptr<Physics3D::Charges::MateConnector>, 2> connectors;
-};
-
-// Why a frame is fixed.
-struct SnapConstraint {
-    explicit SnapConstraint(SnapConstraintType t) : type(t) {}
-    SnapConstraintType type;
 };
 
 // The lowest frame that is a or b or an ancestor of both; empty when either is empty or they lie

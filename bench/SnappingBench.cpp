@@ -18,10 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <kdl/chain.hpp>
-#include <kdl/chainfksolverpos_recursive.hpp>
 #include <kdl/frames.hpp>
-#include <kdl/jntarray.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +34,7 @@
 #include <time.h>
 
 #include "AllocationCounter.h"
+#include "KdlArm.h"
 #include "TimeKeepingReporter.h"
 #include "DriveTrain/DriveTrainRegistration.h"
 #include "Math/MathRegistration.h"
@@ -328,21 +326,6 @@ PreparedArms& preparedArms() {
     return arms;
 }
 
-// The arm's chain for KDL: link i turns about its hinge axis by the hinge's angle and reaches its
-// end connector kLinkLength up its own z axis.
-struct KdlArm {
-    KDL::Chain chain;
-    KDL::JntArray angles{6};
-    KdlArm() {
-        for (std::size_t i = 0; i < 6; ++i) {
-            const auto& axis = Manipulator::kJointAxes[i];
-            chain.addSegment(KDL::Segment(KDL::Joint(axis[2] != 0 ? KDL::Joint::RotZ : KDL::Joint::RotY),
-                                          KDL::Frame(KDL::Vector(0, 0, Manipulator::kLinkLength))));
-            angles(static_cast<unsigned>(i)) = Manipulator::kInitialAngles[i];
-        }
-    }
-};
-
 // The largest distance between where the snap put each link's end connector and KDL's tip frame.
 double largestDeviation(const PreparedArms& arms, const std::vector<KDL::Frame>& tips) {
     double largest = 0;
@@ -372,10 +355,7 @@ void snapArm(benchmark::State& state) {
         snapper.snap(arms.arms().front().get(), Snap::Road::Indexed);
         allocations = scope.count();
     }
-    KdlArm kdl;
-    std::vector<KDL::Frame> tips(6);
-    KDL::ChainFkSolverPos_recursive(kdl.chain).JntToCart(kdl.angles, tips);
-    const double deviation = largestDeviation(arms, tips);
+    const double deviation = largestDeviation(arms, Kelvo::Bench::KdlArm().initialTips());
     for (auto _ : state) {
         state.PauseTiming();
         arms.reset();
@@ -387,17 +367,11 @@ void snapArm(benchmark::State& state) {
     state.counters["kdl_deviation"] = deviation;
 }
 
-// KDL 1.5's recursive forward kinematics of the same chain: the placement of every link.
+// KDL 1.5's recursive forward kinematics of the same chain, every link, angles changing per call.
 void kdlArm(benchmark::State& state) {
-    KdlArm kdl;
-    KDL::ChainFkSolverPos_recursive solver(kdl.chain);
-    std::vector<KDL::Frame> tips(6);
-    for (auto _ : state) {
-        for (int a = 0; a < kArms; ++a) {
-            solver.JntToCart(kdl.angles, tips);
-            benchmark::DoNotOptimize(tips.data());
-        }
-    }
+    Kelvo::Bench::KdlArm kdl;
+    for (auto _ : state)
+        for (int a = 0; a < kArms; ++a) benchmark::DoNotOptimize(kdl.forwardKinematics().data());
     timePer(state, "time/snap", kArms);
 }
 
@@ -417,9 +391,7 @@ ArmRatio& armRatio() {
 void armRounds(benchmark::State& state) {
     PreparedArms& arms = preparedArms();
     Snap snapper;
-    KdlArm kdl;
-    KDL::ChainFkSolverPos_recursive solver(kdl.chain);
-    std::vector<KDL::Frame> tips(6);
+    Kelvo::Bench::KdlArm kdl;
     std::vector<double> snaps, kdls, ratios;
     for (auto _ : state) {
         for (int round = 0; round < kArmRounds; ++round) {
@@ -428,10 +400,7 @@ void armRounds(benchmark::State& state) {
             });
             // One timed stretch: a single forward kinematics is too short to time alone.
             const double forward = timeRuns(1, [] {}, [&] {
-                for (int run = 0; run < kArmRuns * kArms; ++run) {
-                    solver.JntToCart(kdl.angles, tips);
-                    benchmark::DoNotOptimize(tips.data());
-                }
+                for (int run = 0; run < kArmRuns * kArms; ++run) benchmark::DoNotOptimize(kdl.forwardKinematics().data());
             }) / kArmRuns;
             snaps.push_back(snap / kArms);
             kdls.push_back(forward / kArms);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev python3 python3-dev python3-pytest swig
-  libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev liborocos-kdl-dev
+  libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev liborocos-kdl-dev valgrind
 )
 
 missing=()

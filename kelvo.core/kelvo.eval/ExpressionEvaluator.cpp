@@ -153,6 +153,8 @@ void ExpressionEvaluator::reportError(error_code_t code, const Token& token) {
 
 // ---- Constants ----
 
+void ExpressionEvaluator::visitConstant(const ConstantPtr& constant) { visitLeaf(*constant); }
+
 void ExpressionEvaluator::visitLeaf(const Constant& constant) {
     const Token& token = constant.token();
     switch (token.type) {

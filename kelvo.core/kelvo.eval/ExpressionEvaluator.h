@@ -45,6 +45,8 @@ public:
     ObjectPtr createInstance(const ModelDeclPtr& model, ObjectPtr owner);
 
 private:
+    // A constant reached through its accept reads as evaluate reads it in place.
+    void visitConstant(const ConstantPtr& constant) override;
     void visitCall(const CallPtr& call) override;
     void visitMemberAccess(const MemberAccessPtr& access) override;
     void visitArray(const ArrayPtr& array) override;

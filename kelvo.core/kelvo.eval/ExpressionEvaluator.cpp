@@ -410,8 +410,6 @@ void ExpressionEvaluator::finishCall(const CallPtr& call, const MethodDeclPtr& m
     if (method && !method->isStatic()) object = pop().asObject();
     std::vector<Any> arguments = popOperands(count);
     if (!method) return abandon();
-    const ExprPtr receiver = call->getReceiver();
-    const Token errorToken = receiver ? receiver->getLastToken() : call->getLastToken();
 
     Any result;
     if (method->isStatic()) {
@@ -429,7 +427,12 @@ void ExpressionEvaluator::finishCall(const CallPtr& call, const MethodDeclPtr& m
         if (!object) return abandon();  // an emptied value holds no object
         result = object->callDynamic(method->getName(), arguments);
     }
-    if (result.isUndefined()) return reportError(RuntimeError::MissingImplementation, errorToken);
+    if (result.isUndefined()) {
+        // At the receiver's last token (the call's when it has no receiver), read only now.
+        const ExprPtr receiver = call->getReceiver();
+        return reportError(RuntimeError::MissingImplementation,
+                           receiver ? receiver->getLastToken() : call->getLastToken());
+    }
     addReflectionData(result, method->getReturnType());
     m_stack.push_back(std::move(result));
 }
@@ -502,9 +505,9 @@ std::optional<FactoryMethod> ExpressionEvaluator::lookupExternalFactoryMethod(co
 
 void ExpressionEvaluator::addReflectionData(const Any& value, const TypePtr& type) {
     if (!value.isObject() || !type) return;
-    ObjectPtr object = value.asObject();
-    ModelDeclPtr model = type->asModelDeclaration();
-    if (object && model && !object->m_model_decl) object->m_model_decl = std::move(model);
+    const ObjectPtr object = value.asObject();
+    // A type that is no model leaves the declaration empty.
+    if (object && !object->m_model_decl) object->m_model_decl = type->asModelDeclaration();
 }
 
 }  // namespace Kelvo::Core

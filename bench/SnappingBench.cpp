@@ -31,20 +31,14 @@
 #include <utility>
 #include <vector>
 
-#include <time.h>
-
 #include "AllocationCounter.h"
+#include "ArmContext.h"
 #include "KdlArm.h"
+#include "RoundTimer.h"
 #include "TimeKeepingReporter.h"
-#include "DriveTrain/DriveTrainRegistration.h"
-#include "Math/MathRegistration.h"
-#include "Physics/PhysicsRegistration.h"
-#include "Physics1D/Physics1DRegistration.h"
 #include "Physics3D/Bodies/Body.h"
 #include "Physics3D/Bodies/Kinematics.h"
-#include "Physics3D/Physics3DRegistration.h"
 #include "Physics3D/Snap.h"
-#include "Robotics/RoboticsRegistration.h"
 #include "kelvo.eval/Evaluator.h"
 #include "kelvo.testing/SixAxisManipulatorModel.h"
 #include "kelvo.testing/SnapModels.h"
@@ -52,6 +46,8 @@
 namespace {
 
 using namespace Kelvo::Testing;
+using Kelvo::Bench::median;
+using Kelvo::Bench::timeRuns;
 
 struct Shape {
     const char* name;
@@ -201,33 +197,6 @@ void walkModel(benchmark::State& state, const Shape& shape) {
 
 constexpr int kSmall = 1000, kLarge = 10000, kRounds = 15, kSmallRuns = 10;
 
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-// The CPU time of `runs` timed calls of `timed`, each after an untimed `untimed`, with one
-// untimed warm-up call of both first.
-template <typename Untimed, typename Timed>
-double timeRuns(int runs, Untimed untimed, Timed timed) {
-    untimed();
-    timed();
-    double seconds = 0;
-    for (int run = 0; run < runs; ++run) {
-        untimed();
-        const double start = threadSeconds();
-        timed();
-        seconds += threadSeconds() - start;
-    }
-    return seconds / runs;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 struct Growth {
     double snap, walk, ratio;             // medians of the rounds
     double snap_small, snap_large;        // medians, in seconds per body
@@ -284,12 +253,7 @@ constexpr int kArms = 16;  // arms snapped per iteration, each reset untimed bef
 class PreparedArms {
 public:
     PreparedArms() : m_model(m_builder) {
-        auto context = std::make_shared<Kelvo::Core::EvaluatorContext>();
-        for (auto registerBundle : {Math_register_factories, Physics_register_factories, Physics1D_register_factories,
-                                    Physics3D_register_factories, DriveTrain_register_factories,
-                                    Robotics_register_factories})
-            registerBundle(context.get());
-        Kelvo::Core::Evaluator evaluator(context, std::make_shared<Kelvo::ErrorReporter>());
+        Kelvo::Core::Evaluator evaluator(Kelvo::Bench::armContext(), std::make_shared<Kelvo::ErrorReporter>());
         for (int a = 0; a < kArms; ++a) {
             auto arm = std::dynamic_pointer_cast<Physics3D::System>(evaluator.evalModel(m_model.arm));
             if (!arm) throw std::runtime_error("the arm does not evaluate");

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "kelvo.eval/ExpressionEvaluator.h"
 #include "kelvo.eval/SortedAssignment.h"
 #include "kelvo.nodes/ModelDeclaration.h"
@@ -13,15 +15,20 @@ namespace Kelvo::Core {
 namespace {
 
 // The declared model of a member of the object's model, searched from the model up its
-// ancestors; empty when no variable of that name has a model type.
-ModelDeclPtr findTypeOfMember(const ObjectPtr& object, const std::string& member) {
+// ancestors; empty when no variable of that name has a model type. `chain` is scratch storage.
+ModelDeclPtr findTypeOfMember(const ObjectPtr& object, const std::string& member,
+                              std::vector<const ModelDeclaration*>& chain) {
     const ModelDeclPtr model = object->getType();
-    if (!model) return nullptr;
-    for (const ModelDeclaration* link : model->extendsChain()) {
+    chain.clear();
+    // The links of the extends chain, each once (as ModelDeclaration::extendsChain lists them).
+    for (ModelDeclPtr link = model; link; link = link->getExtends()) {
+        if (std::find(chain.begin(), chain.end(), link.get()) != chain.end()) break;
+        chain.push_back(link.get());
         for (const NodePtr& node : link->getMembers()) {
-            VarDeclPtr variable = node ? node->asVarDeclaration() : nullptr;
-            if (!variable || variable->getName() != member) continue;
-            const TypePtr type = variable->getType();
+            if (!node || !node->isVarDeclaration()) continue;
+            const auto& variable = static_cast<const VarDeclaration&>(*node);
+            if (variable.name() != member) continue;
+            const TypePtr type = variable.getType();
             return type ? type->asModelDeclaration() : nullptr;
         }
     }
@@ -33,19 +40,28 @@ bool startsAtConst(const std::vector<NodePtr>& path) {
     return front && front->isModelDeclaration() && static_cast<const ModelDeclaration*>(front)->isConst();
 }
 
+// "<owner>.<member>", built in one allocation.
+std::string memberName(const std::string& owner, const std::string& member) {
+    std::string name;
+    name.reserve(owner.size() + 1 + member.size());
+    name += owner;
+    name += '.';
+    name += member;
+    return name;
+}
+
 // The name of an object created on a path: the start's name and the members up to `last`.
-std::string pathName(std::string start, const std::vector<NodePtr>& path, std::size_t last) {
-    for (std::size_t i = 1; i <= last; ++i) start += "." + SortedAssignment::nameOf(path[i].get());
-    return start;
-}
-
-std::string rootName(const ObjectPtr& root) {
-    return root->getType() ? root->getType()->getName() : root->getName();
-}
-
-bool isConstInstance(const ObjectPtr& object) {
-    const ModelDeclPtr model = object->getType();
-    return model && model->isConst();
+std::string pathName(const std::string& start, const std::vector<NodePtr>& path, std::size_t last) {
+    std::size_t length = start.size();
+    for (std::size_t i = 1; i <= last; ++i) length += 1 + SortedAssignment::nameOf(path[i].get()).size();
+    std::string name;
+    name.reserve(length);
+    name += start;
+    for (std::size_t i = 1; i <= last; ++i) {
+        name += '.';
+        name += SortedAssignment::nameOf(path[i].get());
+    }
+    return name;
 }
 
 }  // namespace
@@ -67,8 +83,8 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
     // Each run starts clean and leaves nothing behind, also when an exception ends it.
     struct RunScope {
         ExpressionEvaluator& evaluator;
-        explicit RunScope(ExpressionEvaluator& e) : evaluator(e) { evaluator.reset(); }
-        ~RunScope() { evaluator.reset(); }
+        explicit RunScope(ExpressionEvaluator& e) : evaluator(e) { evaluator.beginRun(); }
+        ~RunScope() { evaluator.endRun(); }
     } run(*m_expr_evaluator);
     const std::vector<SortedAssignmentPtr> assignments = model->getTopologicalSort();
     if (DocPtr document = model->getOwningDocument()) m_expr_evaluator->setCurrentDocument(document);
@@ -115,8 +131,8 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
 }
 
 void Evaluator::adopt(const ObjectPtr& value, const ObjectPtr& target, const std::string& member) {
-    if (!value || isConstInstance(value)) return;
-    if (value->m_name.empty()) value->m_name = target->m_name + "." + member;
+    if (!value || (value->m_model_decl && value->m_model_decl->isConst())) return;
+    if (value->m_name.empty()) value->m_name = memberName(target->m_name, member);
     if (!value->getOwner()) {
         // Never its own owner, nor the owner of one of its owners.
         for (ObjectPtr ancestor = target; ancestor; ancestor = ancestor->getOwner())
@@ -139,6 +155,10 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const std::vector<NodePtr>& pat
     const bool fromConst = startsAtConst(path);
     ObjectPtr walked =
         fromConst ? m_expr_evaluator->createInstance(path.front()->asModelDeclaration(), nullptr) : root;
+    // What the names of created objects start with: the const model's name, else the root's model's.
+    const std::string& start = fromConst            ? SortedAssignment::nameOf(path.front().get())
+                               : root->m_model_decl ? root->m_model_decl->name()
+                                                    : root->m_name;
 
     for (std::size_t i = 1; i + offset < path.size(); ++i) {
         const std::string& member = SortedAssignment::nameOf(path[i].get());
@@ -152,15 +172,13 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const std::vector<NodePtr>& pat
             walked = std::move(next);
             continue;
         }
-        ModelDeclPtr type = findTypeOfMember(walked, member);
+        ModelDeclPtr type = findTypeOfMember(walked, member, m_chain);
         if (!type) {
             SPDLOG_ERROR("target type not found");
             return nullptr;
         }
         ObjectPtr created = m_expr_evaluator->createInstance(type, walked);
-        if (!type->isConst())
-            created->m_name =
-                pathName(fromConst ? SortedAssignment::nameOf(path.front().get()) : rootName(root), path, i);
+        if (!type->isConst()) created->m_name = pathName(start, path, i);
         walked->setDynamic(member, Any(created));
         walked = std::move(created);
     }

@@ -43,6 +43,7 @@ private:
     std::shared_ptr<EvaluatorContext> m_context;
     std::shared_ptr<ErrorReporter> m_error_reporter;
     std::shared_ptr<ExpressionEvaluator> m_expr_evaluator;
+    std::vector<const ModelDeclaration*> m_chain;  // scratch of the member type search
 };
 
 }  // namespace Kelvo::Core

@@ -24,6 +24,8 @@ using StaticMethod = Any (*)(std::vector<Any> args);
 using BinaryOperatorMethod = Any (*)(Any lhs, Any rhs);
 using UnaryOperatorMethod = Any (*)(Any operand);
 
+class ExpressionEvaluator;
+
 class EvaluatorContext {
 public:
     // A later registration under the same key replaces the earlier one.
@@ -37,28 +39,44 @@ public:
     }
 
     // A miss is not an error here: empty or Undefined, without a log.
-    std::optional<FactoryMethod> lookup(std::string key) const {
-        auto found = m_registeredFactories.find(key);
-        if (found == m_registeredFactories.end()) return std::nullopt;
-        return found->second;
-    }
+    std::optional<FactoryMethod> lookup(std::string key) const { return findFactory(key); }
 
     Any callStaticMethod(std::string key, std::vector<Any> args) const {
-        auto found = m_staticMethods.find(key);
-        return found == m_staticMethods.end() ? Any() : found->second(std::move(args));
+        auto method = findStaticMethod(key);
+        return method ? (*method)(std::move(args)) : Any();
     }
 
     Any callBinaryOperator(std::string key, Any lhs, Any rhs) const {
-        auto found = m_binaryOperatorMethods.find(key);
-        return found == m_binaryOperatorMethods.end() ? Any() : found->second(std::move(lhs), std::move(rhs));
+        auto method = findBinaryOperator(key);
+        return method ? (*method)(std::move(lhs), std::move(rhs)) : Any();
     }
 
     Any callUnaryOperator(std::string key, Any operand) const {
-        auto found = m_unaryOperatorMethods.find(key);
-        return found == m_unaryOperatorMethods.end() ? Any() : found->second(std::move(operand));
+        auto method = findUnaryOperator(key);
+        return method ? (*method)(std::move(operand)) : Any();
     }
 
 private:
+    // The expression evaluator finds the registered functions themselves, once per declaration and run.
+    friend class ExpressionEvaluator;
+
+    // The registered function, found without copying the key; empty on a miss.
+    std::optional<FactoryMethod> findFactory(const std::string& key) const { return find(m_registeredFactories, key); }
+    std::optional<StaticMethod> findStaticMethod(const std::string& key) const { return find(m_staticMethods, key); }
+    std::optional<BinaryOperatorMethod> findBinaryOperator(const std::string& key) const {
+        return find(m_binaryOperatorMethods, key);
+    }
+    std::optional<UnaryOperatorMethod> findUnaryOperator(const std::string& key) const {
+        return find(m_unaryOperatorMethods, key);
+    }
+
+    template <typename Function>
+    static std::optional<Function> find(const std::unordered_map<std::string, Function>& table, const std::string& key) {
+        auto found = table.find(key);
+        if (found == table.end()) return std::nullopt;
+        return found->second;
+    }
+
     std::unordered_map<std::string, FactoryMethod> m_registeredFactories;
     std::unordered_map<std::string, StaticMethod> m_staticMethods;
     std::unordered_map<std::string, BinaryOperatorMethod> m_binaryOperatorMethods;

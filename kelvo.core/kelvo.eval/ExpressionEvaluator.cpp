@@ -110,6 +110,27 @@ void ExpressionEvaluator::reset() {
     m_variables_in_progress.clear();
 }
 
+void ExpressionEvaluator::beginRun() {
+    reset();
+    m_in_run = true;
+}
+
+void ExpressionEvaluator::endRun() {
+    reset();
+    m_in_run = false;
+    m_factories.clear();
+    m_static_adapters.clear();
+    m_unary_adapters.clear();
+    m_binary_adapters.clear();
+}
+
+template <typename Answer, typename Find>
+Answer ExpressionEvaluator::lookupOnce(DeclarationLookups<Answer>& answers, const void* declaration, Find find) {
+    if (!m_in_run) return find();
+    if (const Answer* kept = answers.find(declaration)) return *kept;
+    return answers.insert(declaration, find());
+}
+
 Any ExpressionEvaluator::evalDynamic(const ExprPtr& expression) {
     m_stack.clear();  // whatever an exception left behind is stale
     if (!m_variables_in_progress.empty()) m_variables_in_progress.clear();
@@ -152,6 +173,8 @@ void ExpressionEvaluator::reportError(error_code_t code, const Token& token) {
 }
 
 // ---- Constants ----
+
+void ExpressionEvaluator::visitConstant(const ConstantPtr& constant) { visitLeaf(*constant); }
 
 void ExpressionEvaluator::visitLeaf(const Constant& constant) {
     const Token& token = constant.token();
@@ -296,7 +319,9 @@ void ExpressionEvaluator::applyUnary(const UnaryPtr& unary) {
 
     const OpOverloadPtr overload = unary->getOverloadedOperator();
     if (!overload) return abandon();
-    Any result = m_context->callUnaryOperator(overload->toKey(), std::move(operand));
+    const auto adapter =
+        lookupOnce(m_unary_adapters, overload.get(), [&] { return m_context->findUnaryOperator(overload->toKey()); });
+    Any result = adapter ? (*adapter)(std::move(operand)) : Any();
     if (result.isUndefined()) return reportError(RuntimeError::MissingImplementation, unary->getOperatorToken());
     addReflectionData(result, overload->getReturnType());
     m_stack.push_back(std::move(result));
@@ -341,7 +366,9 @@ void ExpressionEvaluator::applyBinary(const BinaryOpPtr& operation) {
 
     const OpOverloadPtr overload = operation->getOverloadedOperator();
     if (!overload) return abandon();
-    Any result = m_context->callBinaryOperator(overload->toKey(), std::move(left), std::move(right));
+    const auto adapter =
+        lookupOnce(m_binary_adapters, overload.get(), [&] { return m_context->findBinaryOperator(overload->toKey()); });
+    Any result = adapter ? (*adapter)(std::move(left), std::move(right)) : Any();
     if (result.isUndefined()) return reportError(RuntimeError::MissingImplementation, operation->getOperatorToken());
     addReflectionData(result, overload->getReturnType());
     m_stack.push_back(std::move(result));
@@ -383,23 +410,29 @@ void ExpressionEvaluator::finishCall(const CallPtr& call, const MethodDeclPtr& m
     if (method && !method->isStatic()) object = pop().asObject();
     std::vector<Any> arguments = popOperands(count);
     if (!method) return abandon();
-    const ExprPtr receiver = call->getReceiver();
-    const Token errorToken = receiver ? receiver->getLastToken() : call->getLastToken();
 
     Any result;
     if (method->isStatic()) {
-        const ModelDeclPtr owner = method->getOwningModel();
-        if (!owner) {
+        const StaticAdapter found = lookupOnce(m_static_adapters, method.get(), [&] {
+            const ModelDeclPtr owner = method->getOwningModel();
+            if (!owner) return StaticAdapter{};
+            return StaticAdapter{true, m_context->findStaticMethod(owner->getNameWithNamespace("::") + "::" + method->getName())};
+        });
+        if (!found.owned) {
             SPDLOG_ERROR("Missing owning model on method declaration {}", method->getName());
             return abandon();
         }
-        result = m_context->callStaticMethod(owner->getNameWithNamespace("::") + "::" + method->getName(),
-                                             std::move(arguments));
+        result = found.adapter ? (*found.adapter)(std::move(arguments)) : Any();
     } else {
         if (!object) return abandon();  // an emptied value holds no object
         result = object->callDynamic(method->getName(), arguments);
     }
-    if (result.isUndefined()) return reportError(RuntimeError::MissingImplementation, errorToken);
+    if (result.isUndefined()) {
+        // At the receiver's last token (the call's when it has no receiver), read only now.
+        const ExprPtr receiver = call->getReceiver();
+        return reportError(RuntimeError::MissingImplementation,
+                           receiver ? receiver->getLastToken() : call->getLastToken());
+    }
     addReflectionData(result, method->getReturnType());
     m_stack.push_back(std::move(result));
 }
@@ -447,7 +480,8 @@ ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, ObjectP
         if (found != m_singletons.end()) return found->second;
     }
 
-    std::optional<FactoryMethod> factory = lookupExternalFactoryMethod(model);
+    std::optional<FactoryMethod> factory =
+        lookupOnce(m_factories, model.get(), [&] { return lookupExternalFactoryMethod(model); });
     ObjectPtr object = factory ? (*factory)() : nullptr;
     if (!object) object = std::make_shared<Object>();
 
@@ -465,15 +499,15 @@ ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, ObjectP
 std::optional<FactoryMethod> ExpressionEvaluator::lookupExternalFactoryMethod(const ModelDeclPtr& model) {
     // The first registered factory from the model towards its root; the chain ends on a cycle.
     for (const ModelDeclaration* link : model->extendsChain())
-        if (auto factory = m_context->lookup(link->getNameWithNamespace("::"))) return factory;
+        if (auto factory = m_context->findFactory(link->getNameWithNamespace("::"))) return factory;
     return std::nullopt;
 }
 
 void ExpressionEvaluator::addReflectionData(const Any& value, const TypePtr& type) {
     if (!value.isObject() || !type) return;
-    ObjectPtr object = value.asObject();
-    ModelDeclPtr model = type->asModelDeclaration();
-    if (object && model && !object->m_model_decl) object->m_model_decl = std::move(model);
+    const ObjectPtr object = value.asObject();
+    // A type that is no model leaves the declaration empty.
+    if (object && !object->m_model_decl) object->m_model_decl = type->asModelDeclaration();
 }
 
 }  // namespace Kelvo::Core

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kelvo.error/ErrorReporter.h"
+#include "kelvo.eval/DeclarationLookups.h"
 #include "kelvo.eval/EvaluatorContext.h"
 #include "kelvo.nodes/NodeVisitor.h"
 #include "kelvo.runtime/Object.h"
@@ -39,12 +40,19 @@ public:
     // the stack, so that a run neither sees the last one nor keeps its objects alive; the
     // instances of const models stay.
     void reset();
+    // A run of the model evaluator, during which neither the declaration tree nor the registry
+    // changes: what the registry answers for a model, a static method or an operator is kept by
+    // declaration until the run ends, so that a run builds each key once. Both reset().
+    void beginRun();
+    void endRun();
 
     // The instance of a model: made by the factory registered for the model or its nearest
     // ancestor, or a bare object; const models have one instance per evaluator.
     ObjectPtr createInstance(const ModelDeclPtr& model, ObjectPtr owner);
 
 private:
+    // A constant reached through its accept reads as evaluate reads it in place.
+    void visitConstant(const ConstantPtr& constant) override;
     void visitCall(const CallPtr& call) override;
     void visitMemberAccess(const MemberAccessPtr& access) override;
     void visitArray(const ArrayPtr& array) override;
@@ -53,6 +61,9 @@ private:
     void visitIndexing(const IndexingPtr& indexing) override;
 
     std::optional<FactoryMethod> lookupExternalFactoryMethod(const ModelDeclPtr& model);
+    // What `find` answers for the declaration: asked once per run, every time outside a run.
+    template <typename Answer, typename Find>
+    Answer lookupOnce(DeclarationLookups<Answer>& answers, const void* declaration, Find find);
     // Gives an object returned by an operator or method the declared model, when it has none.
     void addReflectionData(const Any& value, const TypePtr& type);
 
@@ -95,6 +106,17 @@ private:
     std::size_t m_depth = 0;  // nesting of the expression being evaluated
     // Document-level variables being evaluated, so that a cycle among them ends.
     std::unordered_set<const VarDeclaration*> m_variables_in_progress;
+
+    // A static method's adapter; `owned` is false for a method without owning model, which has no key.
+    struct StaticAdapter {
+        bool owned = false;
+        std::optional<StaticMethod> adapter;
+    };
+    bool m_in_run = false;
+    DeclarationLookups<std::optional<FactoryMethod>> m_factories;  // by model declaration
+    DeclarationLookups<StaticAdapter> m_static_adapters;           // by method declaration
+    DeclarationLookups<std::optional<UnaryOperatorMethod>> m_unary_adapters;    // by operator overload
+    DeclarationLookups<std::optional<BinaryOperatorMethod>> m_binary_adapters;  // by operator overload
 };
 
 }  // namespace Kelvo::Core

@@ -199,6 +199,46 @@ TEST_F(Models, ConstModelsAreSharedAcrossRuns) {
     EXPECT_EQ(child(first, "gravity"), child(second, "gravity"));
 }
 
+// A run asks the registry once per declaration; the next run asks again, so that it sees what
+// the host registered in between.
+TEST_F(Models, RegistrationsBetweenRunsAreSeen) {
+    MethodDeclPtr build = b.staticMethod(hand, "build", point);
+    VarDeclPtr robotHand = b.variable(robot, "hand", hand);
+    VarDeclPtr robotTip = b.variable(robot, "tip", point);
+    b.assign(robot, {robotHand}, nullptr);
+    b.assign(robot, {robotTip}, b.call(build, {}));
+    ObjectPtr first = evaluator.evalModel(robot);
+    EXPECT_EQ(child(first, "hand")->getTypeList().back(), "Kelvo::Core::Object");
+    EXPECT_TRUE(first->getDynamic("tip").isUndefined());
+    EXPECT_EQ(errors->getErrorCount(), 1u);  // the unregistered static method
+
+    context->registerFactory("Demo::Hand", [] { return ObjectPtr(std::make_shared<Sample::Point>()); });
+    context->registerStaticMethod("Demo::Hand::build",
+                                  [](std::vector<Any>) { return Any(std::make_shared<Sample::Point>()); });
+    ObjectPtr second = evaluator.evalModel(robot);
+    EXPECT_EQ(child(second, "hand")->getTypeList().back(), "Sample::Point");
+    EXPECT_EQ(child(second, "tip")->getName(), "Robot.tip");
+    EXPECT_EQ(errors->getErrorCount(), 1u);
+}
+
+// Many models in one run, each with its own answer: those extending Point are built by its
+// factory, the others are bare objects.
+TEST_F(Models, EveryModelOfARunGetsItsOwnFactory) {
+    constexpr int kModels = 40;
+    for (int i = 0; i < kModels; ++i) {
+        ModelDeclPtr model = b.model("Demo::Part" + std::to_string(i), i % 2 == 0 ? point : nullptr);
+        b.assign(robot, {b.variable(robot, "part" + std::to_string(i), model)}, nullptr);
+    }
+    for (int run = 0; run < 2; ++run) {
+        ObjectPtr root = evaluator.evalModel(robot);
+        for (int i = 0; i < kModels; ++i) {
+            ObjectPtr part = child(root, "part" + std::to_string(i));
+            EXPECT_EQ(part->getType()->getName(), "Part" + std::to_string(i));
+            EXPECT_EQ(part->getTypeList().back(), i % 2 == 0 ? "Sample::Point" : "Kelvo::Core::Object") << i;
+        }
+    }
+}
+
 TEST_F(Models, AnEmptyModelOrAssignmentEntryDoesNotCrash) {
     EXPECT_EQ(evaluator.evalModel(nullptr), nullptr);
     robot->setTopologicalSort({nullptr});

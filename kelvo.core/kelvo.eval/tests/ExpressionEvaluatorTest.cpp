@@ -267,6 +267,29 @@ TEST_F(Expressions, MemberAccess) {
     EXPECT_THAT(records(), ElementsAre(Record(RuntimeError::NotInstantiated, access->getLastToken().line)));
 }
 
+// A host may drive the evaluator as the visitor it is: a constant accepted through it is read
+// as every other kind of expression is, with the same records as evalDynamic gives.
+TEST_F(Expressions, ConstantsAcceptedThroughTheVisitorAreRead) {
+    auto self = std::make_shared<Sample::Node>();
+    evaluator.setThis(self);
+    const ExprPtr constants[] = {
+        b.number("9223372036854775808", b.intType()),  // out of range
+        b.number("x1", b.realType()),                    // no number
+        b.ref(nodeTip),                                   // a member this object does not hold
+    };
+    NodeVisitor& visitor = evaluator;
+    for (const ExprPtr& constant : constants) {
+        SCOPED_TRACE(constant->getFirstToken().lexeme);
+        const std::size_t before = errors->getErrorCount();
+        eval(constant);
+        constant->accept(visitor);
+        b.negate(constant, constant->getType())->accept(visitor);  // a composite visit reads it too
+        const std::vector<Record> all = records();
+        ASSERT_EQ(all.size(), before + 3);
+        EXPECT_THAT(std::vector<Record>(all.begin() + before, all.end()), ElementsAre(all[before], all[before], all[before]));
+    }
+}
+
 TEST_F(Expressions, EmptyPiecesAbandonWithoutCrashing) {
     MethodDeclPtr norm = pointNorm;
     CallPtr withoutReceiver = Call::create(nullptr, {});

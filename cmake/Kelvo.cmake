@@ -18,6 +18,14 @@ set(KELVO_FLAGS_debug -O0 -g)
 set(KELVO_SUFFIX_release "")
 set(KELVO_SUFFIX_debug "_d")
 
+# Kelvo logs through spdlog's header-only library with every level compiled in. Both stay private
+# to what Kelvo builds: no installed header includes spdlog, and a host keeps its own
+# SPDLOG_ACTIVE_LEVEL. (A static library's private link still puts fmt on a host's link line.)
+function(kelvo_use_logging target)
+  target_compile_definitions(${target} PRIVATE SPDLOG_ACTIVE_LEVEL=SPDLOG_LEVEL_TRACE)
+  target_link_libraries(${target} PRIVATE spdlog::spdlog_header_only)
+endfunction()
+
 # kelvo_library(<name> [SOURCES ...] [DEPS ...] [INCLUDE_DIRS ...])
 # A static library per variant; DEPS are other kelvo libraries (their matching variant is linked).
 # Declare libraries after those they depend on.
@@ -35,8 +43,7 @@ function(kelvo_library name)
     endforeach()
     target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${KELVO_INSTALL_INCLUDEDIR}>)
     target_compile_features(${target} PUBLIC cxx_std_17)
-    target_compile_definitions(${target} PUBLIC SPDLOG_ACTIVE_LEVEL=SPDLOG_LEVEL_TRACE)
-    target_link_libraries(${target} PUBLIC spdlog::spdlog_header_only)
+    kelvo_use_logging(${target})
     foreach(dep IN LISTS ARG_DEPS)
       if(TARGET ${dep}${KELVO_SUFFIX_${variant}})
         target_link_libraries(${target} PUBLIC ${dep}${KELVO_SUFFIX_${variant}})
@@ -55,18 +62,21 @@ function(kelvo_test name)
   target_compile_options(${name} PRIVATE -O2)
   target_include_directories(${name} PRIVATE ${KELVO_TESTING_INCLUDE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  kelvo_use_logging(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 set(KELVO_GENERATOR_DIR ${PROJECT_SOURCE_DIR}/tools)
 file(GLOB KELVO_GENERATOR_SOURCES CONFIGURE_DEPENDS ${KELVO_GENERATOR_DIR}/kelvo_classgen/*.py)
 
-# kelvo_bundle(<Bundle> LIBRARY <name> TABLES ... [SOURCES ...] [DEPS ...])
+# kelvo_bundle(<Bundle> LIBRARY <name> TABLES ... [SOURCES ...] [PUBLIC_HEADERS ...] [DEPS ...])
 # Generates the bundle's classes from its table (TABLES holds every table whose classes its
 # listings may reach, its own included) into <build>/.../generated, and builds them with the
-# hand-written SOURCES (headers under src/) as the kelvo library <name>.
+# hand-written SOURCES as the kelvo library <name>. Hand-written headers sit under src/<Bundle>/
+# and are included as "<Bundle>/<Header>.h"; they stay inside the bundle unless PUBLIC_HEADERS
+# names them (paths under src/): an install puts those beside the generated headers.
 function(kelvo_bundle bundle)
-  cmake_parse_arguments(ARG "" "LIBRARY" "TABLES;SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LIBRARY" "TABLES;SOURCES;PUBLIC_HEADERS;DEPS" ${ARGN})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/generated)
   set(command ${KELVO_PYTHON} -m kelvo_classgen --bundle ${bundle} --out ${out} --root ${PROJECT_SOURCE_DIR}
               ${ARG_TABLES})
@@ -81,13 +91,18 @@ function(kelvo_bundle bundle)
   endif()
   string(REPLACE "\n" ";" outputs "${outputs}")
   list(FILTER outputs EXCLUDE REGEX "^$")
-  # An install puts the hand-written headers (src/<Bundle>/...) beside the generated ones.
   file(GLOB_RECURSE handwritten RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h)
   foreach(header IN LISTS handwritten)
     if(NOT header MATCHES "^${bundle}/" OR "${out}/include/${header}" IN_LIST outputs)
       message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/src/${header}: a hand-written header of ${bundle} "
                           "belongs under src/${bundle}/ and may not share a generated header's path")
+    endif()
+  endforeach()
+  foreach(header IN LISTS ARG_PUBLIC_HEADERS)
+    if(NOT header IN_LIST handwritten)
+      message(FATAL_ERROR "${bundle}: PUBLIC_HEADERS names ${header}, which is not a header under "
+                          "${CMAKE_CURRENT_SOURCE_DIR}/src/${bundle}/")
     endif()
   endforeach()
   add_custom_command(OUTPUT ${outputs}
@@ -105,9 +120,12 @@ function(kelvo_bundle bundle)
   foreach(variant IN LISTS KELVO_VARIANTS)
     add_dependencies(${ARG_LIBRARY}${KELVO_SUFFIX_${variant}} ${ARG_LIBRARY}_generated)
   endforeach()
-  # The bundle's target in the installed package is Kelvo::<Bundle>.
+  # The bundle's target in the installed package is Kelvo::<Bundle>; KelvoInstall.cmake reads
+  # where its headers are.
   set_target_properties(${ARG_LIBRARY} PROPERTIES EXPORT_NAME ${bundle}
-    KELVO_HEADER_DIRS "${out}/include;${CMAKE_CURRENT_SOURCE_DIR}/src")
+    KELVO_GENERATED_HEADERS "${out}/include"
+    KELVO_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/src"
+    KELVO_PUBLIC_HEADERS "${ARG_PUBLIC_HEADERS}")
   add_library(Kelvo::${bundle} ALIAS ${ARG_LIBRARY})
   set(${ARG_LIBRARY}_GENERATED ${out} PARENT_SCOPE)
 endfunction()
@@ -122,6 +140,7 @@ function(kelvo_benchmark name)
     add_executable(${program} ${ARG_SOURCES})
     target_compile_options(${program} PRIVATE -O2)
     target_link_libraries(${program} PRIVATE ${ARG_LIBS} kelvo_bench_support benchmark::benchmark_main)
+    kelvo_use_logging(${program})
   endforeach()
   target_link_libraries(${name}_allocations PRIVATE kelvo_bench_allocation_counter)
 endfunction()

@@ -1,7 +1,8 @@
-# What `cmake --install` puts under the prefix: the release variants of the core's and the bundles'
-# static libraries (position-independent, hidden visibility), their headers under one include root,
-# the CMake package (targets Kelvo::Core and Kelvo::<Bundle>) and a pkg-config file. The Python
-# modules are installed by bindings/. Nothing test-only is installed.
+# What `cmake --install` puts under the prefix, as the component Development: the release variants
+# of the core's and the bundles' static libraries (position-independent, hidden visibility), their
+# headers under one include root, the CMake package (targets Kelvo::Core and Kelvo::<Bundle>) and a
+# pkg-config file. The component Python (the modules) is installed by bindings/. Nothing test-only
+# is installed.
 
 include(CMakePackageConfigHelpers)
 
@@ -24,17 +25,23 @@ endforeach()
 
 install(TARGETS kelvo_core kelvo_context kelvo_types ${core_libraries} ${bundle_libraries}
   EXPORT KelvoTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(EXPORT KelvoTargets NAMESPACE Kelvo:: DESTINATION ${KELVO_INSTALL_CMAKEDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+install(EXPORT KelvoTargets NAMESPACE Kelvo:: DESTINATION ${KELVO_INSTALL_CMAKEDIR} COMPONENT Development)
 
-# Headers: "kelvo.<unit>/<Header>.h" of the core, and each bundle's generated and hand-written
-# "<Bundle>/..." headers side by side (kelvo_bundle checks that their paths do not meet).
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/kelvo.core/ DESTINATION ${KELVO_INSTALL_INCLUDEDIR}
+# Headers: "kelvo.<unit>/<Header>.h" of the core, and each bundle's generated headers with the
+# hand-written ones it names PUBLIC_HEADERS, "<Bundle>/..." side by side (kelvo_bundle checks that
+# their paths do not meet). The rest of a bundle's src/ is its own.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/kelvo.core/ DESTINATION ${KELVO_INSTALL_INCLUDEDIR} COMPONENT Development
   FILES_MATCHING PATTERN "*.h" PATTERN "tests" EXCLUDE)
 foreach(library IN LISTS bundle_libraries)
-  get_target_property(header_dirs ${library} KELVO_HEADER_DIRS)
-  foreach(dir IN LISTS header_dirs)
-    install(DIRECTORY ${dir}/ DESTINATION ${KELVO_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+  get_target_property(generated ${library} KELVO_GENERATED_HEADERS)
+  install(DIRECTORY ${generated}/ DESTINATION ${KELVO_INSTALL_INCLUDEDIR} COMPONENT Development
+    FILES_MATCHING PATTERN "*.h")
+  get_target_property(source_dir ${library} KELVO_SOURCE_DIR)
+  get_target_property(public_headers ${library} KELVO_PUBLIC_HEADERS)
+  foreach(header IN LISTS public_headers)
+    get_filename_component(header_dir ${header} DIRECTORY)
+    install(FILES ${source_dir}/${header} DESTINATION ${KELVO_INSTALL_INCLUDEDIR}/${header_dir} COMPONENT Development)
   endforeach()
 endforeach()
 
@@ -51,7 +58,7 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KelvoConfig.cmake.in
   PATH_VARS KELVO_INSTALL_INCLUDEDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KelvoConfigVersion.cmake COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KelvoConfig.cmake ${PROJECT_BINARY_DIR}/KelvoConfigVersion.cmake
-  DESTINATION ${KELVO_INSTALL_CMAKEDIR})
+  DESTINATION ${KELVO_INSTALL_CMAKEDIR} COMPONENT Development)
 
 # pkg-config: every library in link order, paths relative to the file so that the prefix can move.
 file(RELATIVE_PATH KELVO_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
@@ -61,4 +68,4 @@ list(TRANSFORM core_libraries PREPEND -l OUTPUT_VARIABLE core_flags)
 list(APPEND KELVO_PC_LIBS ${core_flags})
 list(JOIN KELVO_PC_LIBS " " KELVO_PC_LIBS)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kelvo.pc.in ${PROJECT_BINARY_DIR}/kelvo.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/kelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/kelvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)

@@ -25,6 +25,9 @@ public:
 
     // The root object, or an empty pointer when a path of the model cannot be resolved.
     // Problems in expressions are reported as error records and skip their assignment.
+    // Exceptions are not caught: the std::runtime_error of a dynamic value read as the wrong kind
+    // (for example "Any does not represent a Real" for a vector assigned to a real field), and
+    // whatever a registered method throws, end the evaluation and reach the caller unchanged.
     ObjectPtr evalModel(const ModelDeclPtr& model);
 
 private:

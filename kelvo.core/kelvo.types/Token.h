@@ -18,8 +18,8 @@ struct Token {
     col_t column = 0;
 
     Token() = default;
-    Token(TokenType type, std::string&& lexeme, line_t line, col_t column)
-        : type(type), lexeme(std::move(lexeme)), line(line), column(column) {}
+    Token(TokenType kind, std::string&& text, line_t at_line, col_t at_column)
+        : type(kind), lexeme(std::move(text)), line(at_line), column(at_column) {}
 
     bool operator==(const Token& other) const {
         return type == other.type && line == other.line && column == other.column && lexeme == other.lexeme;

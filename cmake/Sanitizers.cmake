@@ -21,6 +21,26 @@ if(KELVO_SANITIZE OR KELVO_BUILD_FUZZERS)
   add_link_options(${KELVO_SANITIZER_FLAGS})
 endif()
 
+# The Python tests of a checked build run the Debian interpreter, which carries no sanitizer
+# runtime: they preload the compiler's shared one, which the modules' checks call into, and
+# libstdc++, which its interceptors need loaded when it starts (see bindings/tests).
+if(KELVO_SANITIZE OR KELVO_BUILD_FUZZERS)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(runtime libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so)
+  else()
+    set(runtime libasan.so)
+  endif()
+  set(KELVO_SANITIZER_PRELOAD)
+  foreach(library IN ITEMS ${runtime} libstdc++.so.6)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library} OUTPUT_VARIABLE path
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+      message(FATAL_ERROR "the compiler does not know where ${library} is (answered '${path}')")
+    endif()
+    list(APPEND KELVO_SANITIZER_PRELOAD ${path})
+  endforeach()
+endif()
+
 if(KELVO_BUILD_FUZZERS)
   # Coverage feedback from every library; the fuzz targets link libFuzzer's main themselves.
   add_compile_options(-fsanitize=fuzzer-no-link)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the C++ tests and the example host program with AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer into ./build-asan and runs them under CTest. Every report (a bad
-# access, a leak at exit, undefined behaviour) ends its test with a failure.
+# Builds the C++ tests, the Python modules and the example host program with AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer into ./build-asan and runs the tests under CTest, the
+# Python ones in the Debian interpreter with the sanitizer runtime preloaded. Every report (a bad
+# access, a leak at exit in the C++ tests, undefined behaviour) ends its test with a failure.
 #
 # The build is clang's and the fuzz targets' own (scripts/fuzz.sh), so the libraries are
 # compiled once for both. For the same checks with g++: cmake -DKELVO_SANITIZE=ON.

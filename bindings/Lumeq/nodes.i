@@ -21,27 +21,27 @@
 %template(TokenVector) std::vector<Kelvo::Token>;
 
 // ---- Nodes ----
-%shared_ptr(Kelvo::Node)
-%shared_ptr(Kelvo::ModelDeclaration)
-%shared_ptr(Kelvo::Document)
-%shared_ptr(Kelvo::VarDeclaration)
-%shared_ptr(Kelvo::VarAssignment)
-%shared_ptr(Kelvo::MethodDeclaration)
-%shared_ptr(Kelvo::Parameter)
-%shared_ptr(Kelvo::Constant)
-%shared_ptr(Kelvo::BinaryOp)
-%shared_ptr(Kelvo::ModelInitializer)
-%shared_ptr(Kelvo::Unary)
-%shared_ptr(Kelvo::Array)
-%shared_ptr(Kelvo::ArrayType)
-%shared_ptr(Kelvo::MemberAccess)
-%shared_ptr(Kelvo::Call)
-%shared_ptr(Kelvo::PrimitiveType)
-%shared_ptr(Kelvo::Type)
-%shared_ptr(Kelvo::Indexing)
-%shared_ptr(Kelvo::OperatorOverload)
-%shared_ptr(Kelvo::Annotation)
-%shared_ptr(Kelvo::SortedAssignment)
+%kelvo_shared(Kelvo::Node)
+%kelvo_shared(Kelvo::ModelDeclaration)
+%kelvo_shared(Kelvo::Document)
+%kelvo_shared(Kelvo::VarDeclaration)
+%kelvo_shared(Kelvo::VarAssignment)
+%kelvo_shared(Kelvo::MethodDeclaration)
+%kelvo_shared(Kelvo::Parameter)
+%kelvo_shared(Kelvo::Constant)
+%kelvo_shared(Kelvo::BinaryOp)
+%kelvo_shared(Kelvo::ModelInitializer)
+%kelvo_shared(Kelvo::Unary)
+%kelvo_shared(Kelvo::Array)
+%kelvo_shared(Kelvo::ArrayType)
+%kelvo_shared(Kelvo::MemberAccess)
+%kelvo_shared(Kelvo::Call)
+%kelvo_shared(Kelvo::PrimitiveType)
+%kelvo_shared(Kelvo::Type)
+%kelvo_shared(Kelvo::Indexing)
+%kelvo_shared(Kelvo::OperatorOverload)
+%kelvo_shared(Kelvo::Annotation)
+%kelvo_shared(Kelvo::SortedAssignment)
 
 %include "kelvo.nodes/NodesForward.h"
 %include "kelvo.nodes/NodeType.h"
@@ -50,6 +50,7 @@
 // and handed out as opaque copies: a view of the model's own list would dangle once the model dies.
 %define %kelvo_node_list(ELEMENT)
 %template() std::vector< ELEMENT >;
+%kelvo_deleter(std::vector< ELEMENT >)
 %typemap(out) std::vector< ELEMENT > %{
   $result = SWIG_NewPointerObj(new std::vector< ELEMENT >(*&$1), $descriptor(std::vector< ELEMENT > *), SWIG_POINTER_OWN);
 %}

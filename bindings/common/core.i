@@ -7,7 +7,7 @@
 #include "kelvo.runtime/Object.h"
 %}
 
-%shared_ptr(Kelvo::Core::Object)
+%kelvo_shared_class(Kelvo::Core::Object)
 
 // ---- Any ----
 // SWIG cannot parse the constraints of Any's constructor templates, so it sees this declaration of

@@ -251,8 +251,10 @@ inline void kelvo_attachIterator(PyObject* result, PyObject* list) {
 
 // For the list type std::vector<ELEMENT>, before its %template: the iterators its operations return
 // hold the list, and insert and erase take only positions inside the list (another list's position,
-// a position past the end for erase, or a range whose ends are swapped is undefined in C++).
+// a position past the end for erase, or a range whose ends are swapped is undefined in C++); the
+// allocator that get_allocator hands out, which no module binds, frees itself (see opaque.i).
 %define %kelvo_sequence_iterators(ELEMENT...)
+%kelvo_deleter(std::allocator< ELEMENT >)
 %typemap(ret, noblock=1, fragment="SwigPyIterator_T") std::vector< ELEMENT >::iterator,
                                                        std::vector< ELEMENT >::reverse_iterator {
   kelvo_attachIterator($result, swig_obj[0]);

@@ -2,30 +2,28 @@
 // interfaces: object lists under each entry's most derived class, and lists of reals.
 // Part of the shared interface (kelvo.i).
 
-%fragment("kelvo_lists", "header") %{
+%fragment("kelvo_lists", "header", fragment="kelvo_opaque") %{
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kelvo.runtime/Object.h"
 
-// The registry entry of the most derived class of the object that some loaded module knows.
-// The root's entry is in every module's table, so the walk always ends with an answer.
-inline swig_type_info* kelvo_findMostDerivedType(const Kelvo::Core::Object& object) {
-  const std::vector<std::string>& names = object.getTypeList();
-  for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    const std::string query = "std::shared_ptr< " + *name + " > *";
-    if (swig_type_info* type = SWIG_TypeQuery(query.c_str())) return type;  // remembered per query text
-  }
-  return SWIG_TypeQuery("std::shared_ptr< Kelvo::Core::Object > *");
-}
-
-// A new owning proxy of the object's most derived registered class, or None.
-// With single inheritance every class of a chain has the object's address, and every
-// shared_ptr<T> has the same layout, so a shared_ptr<Object> stands for the derived one.
+// A new owning proxy of the object under the most derived class of its type list that some loaded
+// module knows, or None. Its shared reference is made by that class's checked cast, lent by a module
+// that knows the class (see opaque.i); an object that is none of them comes out as the root.
 inline PyObject* kelvo_wrapObject(const Kelvo::Core::ObjectPtr& object) {
   if (!object) return SWIG_Py_Void();
-  return SWIG_NewPointerObj(new Kelvo::Core::ObjectPtr(object), kelvo_findMostDerivedType(*object), SWIG_POINTER_OWN);
+  const std::vector<std::string>& names = object->getTypeList();
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    const std::string query = "std::shared_ptr< " + *name + " > *";
+    swig_type_info* type = SWIG_TypeQuery(query.c_str());  // remembered per query text
+    const KelvoTypeOperations* operations = type ? kelvo_operationsOf(type) : 0;
+    if (void* shared = (operations && operations->share) ? operations->share(object) : 0)
+      return SWIG_NewPointerObj(shared, type, SWIG_POINTER_OWN);
+  }
+  return SWIG_NewPointerObj(new Kelvo::Core::ObjectPtr(object), SWIG_TypeQuery("std::shared_ptr< Kelvo::Core::Object > *"),
+                            SWIG_POINTER_OWN);
 }
 
 // A new Python list with one item per value, made by `item`; null with the error set when an item fails.

@@ -1,45 +1,97 @@
-// Owned results of types that no loaded module has bound to a Python class come out as opaque
-// objects. SWIG 4.1 frees such an object's native value only through the bound class, so it
-// would leak the value and print "swig/python detected a memory leak" to stdout; here the
-// module's opaque objects free it themselves. Part of the shared interface (kelvo.i).
+// What modules lend one another for the types they know, and the freeing of opaque objects.
+//
+// A module lends, for each type it knows, how to free an owned value of it and, for a shared
+// reference to a model class, how to make one from the root's by a checked cast. Another module
+// may hand out the type (an object under its most derived class, see kelvo_wrapObject) or free it
+// without having compiled it. Owned results of types that no loaded module has bound to a Python
+// class come out as opaque objects: SWIG 4.1 frees such an object's native value only through the
+// bound class, so it would leak the value and print "swig/python detected a memory leak" to
+// stdout; here the module's opaque objects free it themselves. Part of the shared interface (kelvo.i).
 
 %fragment("kelvo_opaque", "header") %{
-#include <cstring>
 #include <memory>
 #include <unordered_map>
-#include <vector>
+
+#include "kelvo.runtime/Object.h"
 
 namespace {
 
-using KelvoDeleter = void (*)(void*);
+// Every module that knows a type lends the same operations for it.
+struct KelvoTypeOperations {
+  void (*release)(void* value);                          // frees an owned value
+  void* (*share)(const Kelvo::Core::ObjectPtr& object);  // a new shared reference, or null if not one of the class
+};
 
 template <class T>
 void kelvo_deleteAs(void* value) {
   delete static_cast<T*>(value);
 }
 
-// Deleters of the value types named by %kelvo_deleter, by registry entry.
-std::unordered_map<const swig_type_info*, KelvoDeleter>& kelvo_valueDeleters() {
-  static std::unordered_map<const swig_type_info*, KelvoDeleter> deleters;
-  return deleters;
+template <class Class>
+void* kelvo_shareAs(const Kelvo::Core::ObjectPtr& object) {
+  std::shared_ptr<Class> cast = std::dynamic_pointer_cast<Class>(object);
+  return cast ? new std::shared_ptr<Class>(std::move(cast)) : 0;
 }
 
-// Every shared reference, list of shared references and allocator has one layout whatever
-// its class (see kelvo_wrapObject), so one deleter serves each of these shapes.
-KelvoDeleter kelvo_findDeleter(const swig_type_info* type) {
-  struct Shape {
-    const char* prefix;
-    KelvoDeleter deleter;
-  };
-  static const Shape shapes[] = {
-      {"_p_std__shared_ptrT_", &kelvo_deleteAs<std::shared_ptr<void> >},
-      {"_p_std__vectorT_std__shared_ptrT_", &kelvo_deleteAs<std::vector<std::shared_ptr<void> > >},
-      {"_p_std__allocatorT_", &kelvo_deleteAs<std::allocator<char> >},
-  };
-  for (const Shape& shape : shapes)
-    if (std::strncmp(type->name, shape.prefix, std::strlen(shape.prefix)) == 0) return shape.deleter;
-  auto found = kelvo_valueDeleters().find(type);
-  return found == kelvo_valueDeleters().end() ? 0 : found->second;
+const char* const kelvo_lentCapsuleName = "kelvo.lent_operations";
+
+// The lent operations by registry entry name: a dict in SWIG's shared runtime module, which every
+// module holds from its first lending on, since objects are freed even after sys.modules is
+// cleared at exit. Borrowed; null with no error set if it cannot be had.
+PyObject* kelvo_lentOperations() {
+  static PyObject* lent = 0;
+  if (lent) return lent;
+  PyObject* runtime = PyImport_AddModule("swig_runtime_data" SWIG_RUNTIME_VERSION);
+  PyObject* attributes = runtime ? PyModule_GetDict(runtime) : 0;
+  PyObject* shared = attributes ? PyDict_GetItemString(attributes, "kelvo_lent_operations") : 0;
+  if (shared) {
+    Py_INCREF(shared);
+  } else if (attributes && (shared = PyDict_New()) && PyDict_SetItemString(attributes, "kelvo_lent_operations", shared) < 0) {
+    Py_CLEAR(shared);
+  }
+  PyErr_Clear();
+  lent = shared;
+  return lent;
+}
+
+// Lends `operations` (static) for `type`, unless a module lent them before.
+void kelvo_lend(const swig_type_info* type, const KelvoTypeOperations* operations) {
+  PyObject* lent = kelvo_lentOperations();
+  if (lent && !PyDict_GetItemString(lent, type->name)) {
+    PyObject* capsule = PyCapsule_New(const_cast<KelvoTypeOperations*>(operations), kelvo_lentCapsuleName, 0);
+    if (capsule) PyDict_SetItemString(lent, type->name, capsule);
+    Py_XDECREF(capsule);
+  }
+  PyErr_Clear();
+}
+
+// The operations some loaded module lent for `type`, or null; remembered once found.
+const KelvoTypeOperations* kelvo_operationsOf(const swig_type_info* type) {
+  static auto* found = new std::unordered_map<const swig_type_info*, const KelvoTypeOperations*>();
+  auto known = found->find(type);
+  if (known != found->end()) return known->second;
+  PyObject *error, *value, *traceback;
+  PyErr_Fetch(&error, &value, &traceback);  // a dealloc may run while an exception is set
+  PyObject* lent = kelvo_lentOperations();
+  PyObject* capsule = lent ? PyDict_GetItemString(lent, type->name) : 0;
+  const auto* operations =
+      capsule ? static_cast<const KelvoTypeOperations*>(PyCapsule_GetPointer(capsule, kelvo_lentCapsuleName)) : 0;
+  PyErr_Clear();
+  PyErr_Restore(error, value, traceback);
+  if (operations) (*found)[type] = operations;
+  return operations;
+}
+
+template <class T>
+void kelvo_lendDeleter(const swig_type_info* type) {
+  static const KelvoTypeOperations operations = {&kelvo_deleteAs<T>, 0};
+  kelvo_lend(type, &operations);
+}
+
+template <class Class>
+void kelvo_lendSharedClass(const swig_type_info* type) {
+  static const KelvoTypeOperations operations = {&kelvo_deleteAs<std::shared_ptr<Class> >, &kelvo_shareAs<Class>};
+  kelvo_lend(type, &operations);
 }
 
 destructor kelvo_swigDealloc = 0;
@@ -48,9 +100,9 @@ void kelvo_deallocSwigObject(PyObject* object) {
   SwigPyObject* swigObject = reinterpret_cast<SwigPyObject*>(object);
   if (swigObject->own == SWIG_POINTER_OWN && swigObject->ty) {
     SwigPyClientData* bound = static_cast<SwigPyClientData*>(swigObject->ty->clientdata);
-    KelvoDeleter deleter = (bound && bound->destroy) ? 0 : kelvo_findDeleter(swigObject->ty);
-    if (deleter) {
-      deleter(swigObject->ptr);
+    const KelvoTypeOperations* operations = (bound && bound->destroy) ? 0 : kelvo_operationsOf(swigObject->ty);
+    if (operations) {
+      operations->release(swigObject->ptr);
       swigObject->own = 0;
       Py_XDECREF(Swig_Capsule_global);  // taken when the owning object was made
     }
@@ -72,7 +124,25 @@ void kelvo_deallocSwigObject(PyObject* object) {
 // TYPE, a value type that the module can hand out, frees itself as an opaque object too.
 %define %kelvo_deleter(TYPE...)
 %fragment("kelvo_deleter<" #TYPE ">", "init", fragment="kelvo_opaque") %{
-  kelvo_valueDeleters()[$descriptor(TYPE *)] = &kelvo_deleteAs< TYPE >;
+  kelvo_lendDeleter< TYPE >($descriptor(TYPE *));
 %}
 %fragment("kelvo_deleter<" #TYPE ">");
+%enddef
+
+// TYPE, a class held by shared reference: SWIG's shared reference to it, which frees itself as an
+// opaque object too.
+%define %kelvo_shared(TYPE...)
+%shared_ptr(TYPE)
+%kelvo_deleter(std::shared_ptr< TYPE >)
+%enddef
+
+// CLASS, a class of the root's chains, as %kelvo_shared, with lists of it; and the module lends
+// every module its checked cast from the root's shared reference.
+%define %kelvo_shared_class(CLASS...)
+%shared_ptr(CLASS)
+%fragment("kelvo_shared_class<" #CLASS ">", "init", fragment="kelvo_opaque") %{
+  kelvo_lendSharedClass< CLASS >($descriptor(std::shared_ptr< CLASS > *));
+%}
+%fragment("kelvo_shared_class<" #CLASS ">");
+%kelvo_deleter(std::vector<std::shared_ptr< CLASS > >)
 %enddef

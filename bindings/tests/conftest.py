@@ -15,6 +15,15 @@ def raises(exception, text, function, *args):
     return caught.value
 
 
+def under_sanitizer():
+    """Whether a sanitizer runtime is loaded: it keeps freed memory in quarantine, so resident
+    memory says nothing about leaks there."""
+    with open("/proc/self/maps") as maps:
+        mapped = maps.read()
+    runtimes = ("libasan", "libclang_rt.asan", "liblsan", "libtsan")
+    return any(runtime in mapped for runtime in runtimes) or "ASAN_OPTIONS" in os.environ
+
+
 def run_python(code):
     """Runs code in a fresh interpreter (to control which modules are loaded); returns its stdout."""
     result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=os.environ)

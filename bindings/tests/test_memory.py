@@ -9,15 +9,8 @@ import pytest
 
 import Lumeq as L
 import Tarnel as T
+from conftest import under_sanitizer
 from test_sequences import KINDS, KIND_IDS
-
-
-def under_sanitizer():
-    """Whether a sanitizer runtime is loaded: it keeps freed memory in quarantine, so resident
-    memory says nothing about leaks there (and LeakSanitizer reports them itself)."""
-    with open("/proc/self/maps") as maps:
-        mapped = maps.read()
-    return any(runtime in mapped for runtime in ("libasan", "liblsan", "libtsan")) or "ASAN_OPTIONS" in os.environ
 
 
 def resident_mb():

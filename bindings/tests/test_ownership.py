@@ -7,7 +7,7 @@ import Dimra as D
 import Kestu_d as K
 import Lumeq as L
 import Tarnel as T
-from conftest import run_python
+from conftest import run_python, under_sanitizer
 
 
 def test_passing_a_proxy_never_takes_its_reference():
@@ -93,4 +93,4 @@ def test_owned_opaque_results_free_themselves_silently():
         out = run_python(LEAK_PROBE.format(imports=imports, body=body))
         assert "memory leak" not in out, (imports, out[:300])
         grown = int(out.split()[-1])
-        assert grown < 4096, f"{imports}: resident memory grew by {grown} kB over 200000 results"
+        assert grown < 4096 or under_sanitizer(), f"{imports}: resident memory grew by {grown} kB over 200000 results"

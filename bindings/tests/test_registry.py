@@ -145,6 +145,17 @@ def test_every_generated_class_passes_through_the_core_module(python_class, qual
     assert _Lumeq.Object_getDynamic(made, "no such key").isUndefined()
 
 
+def test_an_object_comes_out_as_the_deepest_class_it_truly_is():
+    # Its type list claims Sample::Tree::Leaf, but it is a Sample::Point: no class of the claimed
+    # chain below the root can hold it.
+    impostor = S.pointClaimingToBeALeaf()
+    assert list(L.Object.getTypeList(impostor))[-1] == "Sample::Tree::Leaf"
+    assert type(impostor) is L.Object
+    assert type(L.Any(impostor).asObject()) is L.Object
+    leaf = S.Tree_Leaf()
+    assert type(L.Any(leaf).asObject()) is S.Tree_Leaf
+
+
 class CastInfo(ctypes.Structure):
     pass
 

@@ -53,57 +53,48 @@ inline void expectNoMethods(const EvaluatorContext& context, const std::vector<C
     }
 }
 
-// What a bundle's generated source builds and registers, in order: an evaluator context keeps
-// its entries unordered, so the order is seen only where the calls are written.
-struct GeneratedRegistration {
-    std::vector<std::string> methodTables;  // names of the method tables, in construction order
-    std::vector<std::string> factoryKeys;   // keys of the registerFactory calls, in call order
-    std::vector<std::string> otherCalls;    // any other registry call (static methods, operators)
+// What a bundle registers, from the list that the class generator writes beside the bundle's
+// source (<Bundle>Registration.txt): an evaluator context keeps its entries unordered, so the order
+// is seen only there.
+struct RegistrationList {
+    std::vector<std::string> classes;  // qualified names, in registration order
+    std::vector<std::string> steps;    // "operator <key>", "factory <key>", "static <key>", "method <class> <name>"
 };
 
-inline GeneratedRegistration readGeneratedRegistration(const std::string& path) {
-    std::ifstream source(path);
-    if (!source) throw std::runtime_error("cannot read the generated source " + path);
-    const std::string table = "Kelvo::Core::MethodTable ";
-    const std::string factory = "registry.registerFactory(\"";
-    const std::string registry = "registry.register";
-    GeneratedRegistration found;
-    for (std::string line; std::getline(source, line);) {
-        const auto start = line.find_first_not_of(' ');
-        if (start == std::string::npos) continue;
-        line.erase(0, start);
-        if (line.rfind(table, 0) == 0) {
-            found.methodTables.push_back(line.substr(table.size(), line.find(';') - table.size()));
-        } else if (line.rfind(factory, 0) == 0) {
-            found.factoryKeys.push_back(line.substr(factory.size(), line.find('"', factory.size()) - factory.size()));
-        } else if (line.rfind(registry, 0) == 0) {
-            found.otherCalls.push_back(line);
+// Throws if the list cannot be read, holds a row of another kind, or names no class.
+inline RegistrationList readRegistrationList(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) throw std::runtime_error("cannot read the registration list " + path);
+    RegistrationList list;
+    for (std::string row; std::getline(file, row);) {
+        if (row.empty() || row[0] == '#') continue;
+        const std::string kind = row.substr(0, row.find(' '));
+        if (kind == "class") {
+            list.classes.push_back(row.substr(kind.size() + 1));
+        } else if (kind == "operator" || kind == "factory" || kind == "static" || kind == "method") {
+            list.steps.push_back(row);
+        } else {
+            throw std::runtime_error(path + ": unknown registration row '" + row + "'");
         }
     }
-    return found;
+    if (list.classes.empty()) throw std::runtime_error(path + " names no class");
+    return list;
 }
 
-// "Physics1D::Bodies::Body" -> "Physics1D__Bodies__Body__methodMap".
-inline std::string methodTableName(std::string key) {
-    for (auto at = key.find("::"); at != std::string::npos; at = key.find("::", at)) key.replace(at, 2, "__");
-    return key + "__methodMap";
-}
-
-// A bundle that registers the rows' factories in their order, builds one method table per row in
-// the same order and registers nothing else: no static method, no key of another bundle
+// A bundle whose classes are the rows, in their order, and that registers their factories in that
+// order and nothing else: no static method, no key of another bundle
 // (`foreignKeys`), and the same factories again when called twice. `context` holds the bundle.
 inline void expectRegistersExactly(RegisterFunction registerBundle, const EvaluatorContext& context,
-                                   const std::string& generatedSource, const std::vector<ClassRow>& rows,
+                                   const std::string& registrationList, const std::vector<ClassRow>& rows,
                                    std::initializer_list<const char*> foreignKeys) {
-    const GeneratedRegistration generated = readGeneratedRegistration(generatedSource);
-    std::vector<std::string> keys, tables;
+    const RegistrationList listed = readRegistrationList(registrationList);
+    std::vector<std::string> classes, factories;
     for (const ClassRow& row : rows) {
-        keys.push_back(row.key);
-        tables.push_back(methodTableName(row.key));
+        classes.push_back(row.key);
+        factories.push_back("factory " + row.key);
     }
-    EXPECT_EQ(generated.factoryKeys, keys);
-    EXPECT_EQ(generated.methodTables, tables);
-    EXPECT_TRUE(generated.otherCalls.empty());
+    EXPECT_EQ(listed.classes, classes);
+    EXPECT_EQ(listed.steps, factories);
     EXPECT_TRUE(registeredStaticMethods(context, rows, {"create"}).empty());
 
     auto alone = registeredContext({registerBundle});

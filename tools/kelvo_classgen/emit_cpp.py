@@ -48,6 +48,7 @@ class BundleWriter:
             out[f"include/{names.header_path(cls.qualified)}"] = self.class_header(cls)
         out[names.source_file(self.bundle.name)] = self.source()
         out[f"include/{names.registration_header(self.bundle.name)}"] = registration_header(self.bundle, self.banner)
+        out[names.registration_list(self.bundle.name)] = self.registration_list()
         return out
 
     def forward_header(self):
@@ -88,7 +89,7 @@ class BundleWriter:
                     view = self.narrowed_list_type(cls, field)
                     lines += ["#ifndef SWIG",
                               f"    // {field.name} read in place, each entry cast when read: no copy of the list.",
-                              f"    {view} {field.name}View() const {{",
+                              f"    {view} {names.list_view(field.name)}() const {{",
                               f"        return {view}({names.member(field.name)});",
                               "    }",
                               "#endif"]
@@ -271,33 +272,61 @@ class BundleWriter:
         out += [f"}}  // namespace {self.bundle.name}", ""]
         return out
 
-    def register_function(self):
+    def registration_steps(self):
+        """What the registration entry point does, in call order: (data row, C++ statement, group),
+        where a new group starts a commented block of statements (the operators, then each class)."""
         bundle = self.bundle
-        out = [f'extern "C" KELVO_EXPORT void {names.register_function(bundle.name)}(void* context) {{',
-               "    if (context == nullptr) return;",
-               "    auto& registry = *static_cast<Kelvo::Core::EvaluatorContext*>(context);"]
-        if bundle.operators:
-            out += ["", "    // Operators"]
+        steps = []
         for operator in bundle.operators:
             method = "registerBinaryOperatorMethod" if len(operator.operands) == 2 else "registerUnaryOperatorMethod"
-            key = names.operator_key(bundle.name, operator.symbol, [str(k) for k in operator.operands])
-            function = f"{bundle.name}::{names.operator_adapter(operator.symbol, [str(k) for k in operator.operands])}"
-            out.append(f"    registry.{method}({quote(key)}, {function});")
+            operands = [str(k) for k in operator.operands]
+            key = names.operator_key(bundle.name, operator.symbol, operands)
+            function = f"{bundle.name}::{names.operator_adapter(operator.symbol, operands)}"
+            steps.append((f"operator {key}", f"registry.{method}({quote(key)}, {function});", "Operators"))
         for cls in bundle.classes:
-            out += ["", f"    // {cls.qualified}",
-                    f"    registry.registerFactory({quote(names.factory_key(cls.qualified))}, "
-                    f"{names.namespace(cls.qualified)}::{names.factory_function(cls.qualified)});"]
+            key = names.factory_key(cls.qualified)
+            steps.append((f"factory {key}", f"registry.registerFactory({quote(key)}, "
+                                            f"{names.namespace(cls.qualified)}::{names.factory_function(cls.qualified)});",
+                          cls.qualified))
             for method in cls.methods:
                 if not method.has_adapter:
                     continue
                 adapter = names.adapter(cls.qualified, method.name)
                 if method.is_static:
                     key = names.static_method_key(cls.qualified, method.name)
-                    out.append(f"    registry.registerStaticMethod({quote(key)}, {adapter});")
+                    steps.append((f"static {key}", f"registry.registerStaticMethod({quote(key)}, {adapter});", None))
                 else:
-                    out.append(f"    {names.method_table(cls.qualified)}[{quote(method.name)}] = {adapter};")
+                    steps.append((f"method {cls.qualified} {method.name}",
+                                  f"{names.method_table(cls.qualified)}[{quote(method.name)}] = {adapter};", None))
+        return steps
+
+    def register_function(self):
+        out = [f'extern "C" KELVO_EXPORT void {names.register_function(self.bundle.name)}(void* context) {{',
+               "    if (context == nullptr) return;",
+               "    auto& registry = *static_cast<Kelvo::Core::EvaluatorContext*>(context);"]
+        current = None
+        for _, statement, group in self.registration_steps():
+            if group and group != current:
+                out += ["", f"    // {group}"]
+                current = group
+            out.append(f"    {statement}")
         out += ["}", ""]
         return out
+
+    def registration_list(self):
+        """The bundle's classes and registration steps as data, for tests and fuzz targets: the C++
+        statements above come from the same steps, so no reader has to parse C++."""
+        function = names.register_function(self.bundle.name)
+        lines = ["# " + self.banner.removeprefix("// "),
+                 f"# The {self.bundle.name} classes in registration order, then what {function} does, in call order:",
+                 "#   class <class>           a class of the bundle, with its own method table",
+                 "#   operator <key>          registerBinaryOperatorMethod or registerUnaryOperatorMethod",
+                 "#   factory <key>           registerFactory",
+                 "#   static <key>            registerStaticMethod",
+                 "#   method <class> <name>   an entry of the class's method table"]
+        lines += [f"class {cls.qualified}" for cls in self.bundle.classes]
+        lines += [row for row, _, _ in self.registration_steps()]
+        return "\n".join(lines) + "\n"
 
 
 def registration_header(bundle, banner):

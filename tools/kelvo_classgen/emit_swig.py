@@ -4,8 +4,10 @@ the shared interface (bindings/common/kelvo.i) and bindings/common/bundle.i.
 The list names every type the module's functions reach, so that the module's table knows each
 class with its casts to every base and to the root, as every module must for objects made by
 another module to be accepted:
-  - %shared_ptr for every class of every chain the bundle's classes reach (their own chains and
-    those of their field, parameter and result classes), the root first and bases before classes;
+  - %kelvo_shared_class (%shared_ptr, the class's cast from the root's shared reference and the
+    deleters of opaque references and lists) for every class of every chain the bundle's classes
+    reach (their own chains and those of their field, parameter and result classes), the root
+    first and bases before classes;
   - %import of the class lists of the other bundles it reaches: their classes and lists are known
     under their binding names (a list of another bundle's classes converts from Python sequences
     and is documented as "Physics_System_Vector"), not wrapped;
@@ -71,9 +73,10 @@ class SwigWriter:
                  "%{"]
         lines += [f'#include "{names.header_path(cls.qualified)}"' for cls in self.ordered(known.values())]
         lines += ["%}", "",
-                  "// Shared references to every class of every chain the module reaches, the root first.",
-                  f"%shared_ptr({names.ROOT_CLASS})"]
-        lines += [f"%shared_ptr({cls.qualified})" for cls in reached]
+                  "// Shared references to every class of every chain the module reaches, the root first,",
+                  "// each made from the root's by the class's own cast.",
+                  f"%kelvo_shared_class({names.ROOT_CLASS})"]
+        lines += [f"%kelvo_shared_class({cls.qualified})" for cls in reached]
         if direct:
             lines += ["", "// Other bundles whose classes these derive from or hold: known, not wrapped."]
             lines += [f'%import "{names.swig_file(bundle)}"' for bundle in direct]

@@ -81,6 +81,11 @@ def factory_function(qualified):
     return f"{short_name(qualified)}__factory__create"
 
 
+def list_view(field):
+    """The accessor that reads a narrowed list in place: childrenView."""
+    return f"{field}View"
+
+
 def method_table(qualified):
     return "__".join(parts(qualified)) + "__methodMap"
 
@@ -125,6 +130,11 @@ def registration_header(bundle):
 
 def source_file(bundle):
     return f"{bundle}Generated.cpp"
+
+
+def registration_list(bundle):
+    """The bundle's classes and registration steps as data, beside its source."""
+    return f"{bundle}Registration.txt"
 
 
 def swig_file(bundle):

@@ -57,9 +57,9 @@ class Parameter:
 class Method:
     FLAGS = {"mutating", "native", "args-last-first"}
 
-    def __init__(self, name, is_static, parameters, result, flags):
+    def __init__(self, name, is_static, parameters, result, flags, line):
         self.name, self.is_static, self.parameters, self.result = name, is_static, parameters, result
-        self.flags = flags
+        self.flags, self.line = flags, line
 
     @property
     def has_adapter(self):
@@ -184,7 +184,7 @@ def parse_table(path):
             if flags - Method.FLAGS:
                 raise TableError(f"{where}: unknown method flags {sorted(flags - Method.FLAGS)}")
             current.methods.append(Method(match.group(2), row == "static", parameters,
-                                          parse_kind(match.group(4), where), flags))
+                                          parse_kind(match.group(4), where), flags, where))
         else:
             raise TableError(f"{where}: unknown row {row!r}")
     if bundle is None:
@@ -221,6 +221,15 @@ class Index:
                     raise TableError(f"{field.line}: {field.kind.element} does not derive from {inherited.kind.element}")
             elif inherited is not None:
                 raise TableError(f"{field.line}: {field.name} is already declared by a base; use narrow")
+        # A class that narrows a list also reads it in place through <list>View (see emit_cpp), a
+        # name that no field or method of its chain may take.
+        chain = self.chain(cls)
+        views = {names.list_view(f.name): f.name for link in chain for f in link.fields if f.narrowed and f.kind.is_list}
+        for link in chain:
+            for what, member in [("field", f) for f in link.fields] + [("method", m) for m in link.methods]:
+                if member.name in views:
+                    raise TableError(f"{member.line}: {what} name {member.name!r} is the view of the narrowed "
+                                     f"list {views[member.name]}")
 
     def chain(self, cls):
         """The class and its generated bases, most derived first."""

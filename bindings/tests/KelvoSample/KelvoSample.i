@@ -10,3 +10,17 @@
 %kelvo_wrap_object_list(Sample::Node, Sample::Node::children)
 
 %include "SampleClasses.i"
+
+// A Sample::Point whose type list claims the Tree::Leaf chain: objects come out as proxies made by
+// a checked cast to a class of their type list, so this one comes out as the root.
+%{
+namespace {
+struct PointClaimingToBeALeaf : Sample::Point {
+  PointClaimingToBeALeaf() : Sample::Point(&Sample::Tree::Leaf::staticTypeList()) {}
+};
+}  // namespace
+%}
+%kelvo_wrap_object(pointClaimingToBeALeaf)
+%inline %{
+std::shared_ptr<Kelvo::Core::Object> pointClaimingToBeALeaf() { return std::make_shared<PointClaimingToBeALeaf>(); }
+%}

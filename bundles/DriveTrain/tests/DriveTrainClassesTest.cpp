@@ -262,7 +262,7 @@ TEST_F(DriveTrainClasses, ATorqueInputInitialisesItsMotorAndAnEngineNotItsPairs)
 // ---- Registration ----
 
 TEST_F(DriveTrainClasses, RegistersItsEightFactoriesInOrderAndNothingElse) {
-    expectRegistersExactly(DriveTrain_register_factories, *context, DRIVETRAIN_GENERATED_SOURCE, driveTrainClasses(),
+    expectRegistersExactly(DriveTrain_register_factories, *context, DRIVETRAIN_REGISTRATION_LIST, driveTrainClasses(),
                            {"Physics1D::Interactions::Interaction", "Physics3D::Interactions::Hinge",
                             "Physics1D::Charges::MateConnector"});
 }

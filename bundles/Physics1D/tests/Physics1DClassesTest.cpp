@@ -256,7 +256,7 @@ TEST_F(Physics1DClasses, AVelocityInputInitialisesItsMotorButNotTheMotorsCharges
 // ---- Registration ----
 
 TEST_F(Physics1DClasses, RegistersItsFifteenFactoriesInOrderAndNothingElse) {
-    expectRegistersExactly(Physics1D_register_factories, *context, PHYSICS1D_GENERATED_SOURCE, physics1DClasses(),
+    expectRegistersExactly(Physics1D_register_factories, *context, PHYSICS1D_REGISTRATION_LIST, physics1DClasses(),
                            {"Physics::Bodies::Body", "Physics::Interactions::Interaction", "Physics1D::System"});
 }
 

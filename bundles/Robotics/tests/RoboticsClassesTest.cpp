@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "DriveTrain/Gear.h"
 #include "DriveTrain/HingeActuator.h"
 #include "DriveTrain/Shaft.h"
@@ -622,46 +620,20 @@ TEST_F(RoboticsClasses, SignalsInitialiseTheirEndpointButEndpointsNotTheirLists)
 
 // ---- Registration ----
 
-// The steps of the generated registration function, in call order: "factory <key>", "static <key>"
-// and "method <table> <name>" for a method-table entry.
-std::vector<std::string> registrationSteps(const std::string& path) {
-    std::ifstream source(path);
-    if (!source) throw std::runtime_error("cannot read the generated source " + path);
-    const std::string factory = "registry.registerFactory(\"";
-    const std::string staticMethod = "registry.registerStaticMethod(\"";
-    const std::string entry = "__methodMap[\"";
-    std::vector<std::string> steps;
-    auto quoted = [](const std::string& line, std::size_t start) {
-        return line.substr(start, line.find('"', start) - start);
-    };
-    for (std::string line; std::getline(source, line);) {
-        line.erase(0, line.find_first_not_of(' '));
-        if (line.rfind(factory, 0) == 0) {
-            steps.push_back("factory " + quoted(line, factory.size()));
-        } else if (line.rfind(staticMethod, 0) == 0) {
-            steps.push_back("static " + quoted(line, staticMethod.size()));
-        } else if (const auto at = line.find(entry); at != std::string::npos && line.find(" = ") != std::string::npos) {
-            steps.push_back("method " + line.substr(0, at + 11) + " " + quoted(line, at + entry.size()));
-        } else if (line.find("registry.") != std::string::npos) {
-            steps.push_back("unexpected " + line);
-        }
-    }
-    return steps;
-}
-
 TEST_F(RoboticsClasses, RegistersEachFactoryWithItsMethodsRightAfterIt) {
-    std::vector<std::string> expected, tables;
+    std::vector<std::string> classes, expected;
     for (const ClassRow& row : roboticsClasses()) {
+        classes.push_back(row.key);
         expected.push_back("factory " + row.key);
-        tables.push_back(methodTableName(row.key));
         if (row.key == kSignals + "RobotInput" || row.key == kSignals + "RobotOutput")
-            expected.push_back("method " + methodTableName(row.key) + " process");
+            expected.push_back("method " + row.key + " process");
         if (row.key == kSignals + "RobotInputSignal" || row.key == kSignals + "RobotOutputSignal")
             expected.push_back("static " + row.key + "::create");
     }
     ASSERT_EQ(expected.size(), 26u);
-    EXPECT_EQ(registrationSteps(ROBOTICS_GENERATED_SOURCE), expected);
-    EXPECT_EQ(readGeneratedRegistration(ROBOTICS_GENERATED_SOURCE).methodTables, tables);
+    const RegistrationList listed = readRegistrationList(ROBOTICS_REGISTRATION_LIST);
+    EXPECT_EQ(listed.steps, expected);
+    EXPECT_EQ(listed.classes, classes);
 }
 
 TEST_F(RoboticsClasses, RegistersTwoBuildersAndNothingOfOtherBundles) {

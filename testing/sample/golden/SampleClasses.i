@@ -10,14 +10,15 @@
 #include "Sample/Tree/Seed.h"
 %}
 
-// Shared references to every class of every chain the module reaches, the root first.
-%shared_ptr(Kelvo::Core::Object)
-%shared_ptr(Sample::Node)
-%shared_ptr(Sample::Point)
-%shared_ptr(Sample::Tree::Branch)
-%shared_ptr(Sample::Tree::Leaf)
-%shared_ptr(Sample::Tree::Bud)
-%shared_ptr(Sample::Tree::Seed)
+// Shared references to every class of every chain the module reaches, the root first,
+// each made from the root's by the class's own cast.
+%kelvo_shared_class(Kelvo::Core::Object)
+%kelvo_shared_class(Sample::Node)
+%kelvo_shared_class(Sample::Point)
+%kelvo_shared_class(Sample::Tree::Branch)
+%kelvo_shared_class(Sample::Tree::Leaf)
+%kelvo_shared_class(Sample::Tree::Bud)
+%kelvo_shared_class(Sample::Tree::Seed)
 
 // Python names.
 %rename(Node) Sample::Node;

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -476,7 +477,7 @@ void ExpressionEvaluator::readMember(const MemberAccessPtr& access, const VarDec
 
 // ---- Instances ----
 
-ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, ObjectPtr owner) {
+ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, const ObjectPtr& owner) {
     if (!model) return nullptr;
     if (model->isConst()) {
         auto found = m_singletons.find(model);
@@ -500,9 +501,15 @@ ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, ObjectP
 }
 
 std::optional<FactoryMethod> ExpressionEvaluator::lookupExternalFactoryMethod(const ModelDeclPtr& model) {
-    // The first registered factory from the model towards its root; the chain ends on a cycle.
-    for (const ModelDeclaration* link : model->extendsChain())
-        if (auto factory = m_context->findFactory(link->getNameWithNamespace("::"))) return factory;
+    // The first registered factory from the model towards its root; the chain ends on a cycle
+    // (each link once, as ModelDeclaration::extendsChain lists them).
+    static const std::string separator = "::";
+    m_chain.clear();
+    for (ModelDeclPtr link = model; link; link = link->getExtends()) {
+        if (std::find(m_chain.begin(), m_chain.end(), link.get()) != m_chain.end()) break;
+        m_chain.push_back(link.get());
+        if (auto factory = m_context->findFactory(link->getNameWithNamespace(separator))) return factory;
+    }
     return std::nullopt;
 }
 

@@ -40,13 +40,14 @@ bool startsAtConst(const std::vector<NodePtr>& path) {
     return front && front->isModelDeclaration() && static_cast<const ModelDeclaration*>(front)->isConst();
 }
 
-// "<owner>.<member>", built in one allocation.
+// Names are made in one allocation: the length is summed first, then the parts are copied
+// into the dots between them.
+char* copyPart(char* at, const std::string& part) { return std::copy(part.begin(), part.end(), at) + 1; }
+
+// "<owner>.<member>".
 std::string memberName(const std::string& owner, const std::string& member) {
-    std::string name;
-    name.reserve(owner.size() + 1 + member.size());
-    name += owner;
-    name += '.';
-    name += member;
+    std::string name(owner.size() + 1 + member.size(), '.');
+    copyPart(copyPart(name.data(), owner), member);
     return name;
 }
 
@@ -54,13 +55,9 @@ std::string memberName(const std::string& owner, const std::string& member) {
 std::string pathName(const std::string& start, const std::vector<NodePtr>& path, std::size_t last) {
     std::size_t length = start.size();
     for (std::size_t i = 1; i <= last; ++i) length += 1 + SortedAssignment::nameOf(path[i].get()).size();
-    std::string name;
-    name.reserve(length);
-    name += start;
-    for (std::size_t i = 1; i <= last; ++i) {
-        name += '.';
-        name += SortedAssignment::nameOf(path[i].get());
-    }
+    std::string name(length, '.');
+    char* at = copyPart(name.data(), start);
+    for (std::size_t i = 1; i <= last; ++i) at = copyPart(at, SortedAssignment::nameOf(path[i].get()));
     return name;
 }
 
@@ -133,9 +130,10 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
 void Evaluator::adopt(const ObjectPtr& value, const ObjectPtr& target, const std::string& member) {
     if (!value || (value->m_model_decl && value->m_model_decl->isConst())) return;
     if (value->m_name.empty()) value->m_name = memberName(target->m_name, member);
-    if (!value->getOwner()) {
+    if (value->m_owner.expired()) {
         // Never its own owner, nor the owner of one of its owners.
-        for (ObjectPtr ancestor = target; ancestor; ancestor = ancestor->getOwner())
+        if (value == target) return;
+        for (ObjectPtr ancestor = target->getOwner(); ancestor; ancestor = ancestor->getOwner())
             if (ancestor == value) return;
         value->m_owner = target;
     }

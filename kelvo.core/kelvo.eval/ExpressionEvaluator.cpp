@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -241,8 +242,11 @@ void ExpressionEvaluator::visitIdentifier(const Constant& constant) {
 
 VarDeclPtr ExpressionEvaluator::documentVariableNamed(const Constant& constant) {
     const NodePtr bound = constant.getBoundNode();
-    VarDeclPtr variable = bound ? bound->asVarDeclaration() : nullptr;
-    return variable && !variable->getOwningModel() ? variable : nullptr;
+    // Asked without taking references; a reference only for a document variable.
+    const Node* node = bound.get();
+    if (!node || !node->isVarDeclaration() || static_cast<const VarDeclaration*>(node)->peekOwningModel())
+        return nullptr;
+    return bound->asVarDeclaration();
 }
 
 void ExpressionEvaluator::pushThis() {
@@ -252,8 +256,8 @@ void ExpressionEvaluator::pushThis() {
 void ExpressionEvaluator::readNamed(const Constant& constant) {
     const Token& token = constant.token();
     const NodePtr bound = constant.getBoundNode();
-    if (ModelDeclPtr model = bound ? bound->asModelDeclaration() : nullptr; model && model->isConst()) {
-        m_stack.emplace_back(createInstance(model, nullptr));
+    if (bound && bound->isModelDeclaration() && static_cast<const ModelDeclaration&>(*bound).isConst()) {
+        m_stack.emplace_back(createInstance(bound->asModelDeclaration(), nullptr));
         return;
     }
     Any value = m_this ? m_this->getDynamic(token.lexeme) : Any();
@@ -447,12 +451,12 @@ void ExpressionEvaluator::visitMemberAccess(const MemberAccessPtr& access) {
         return;
     }
     if (member->isModelDeclaration()) return pushConstModel(member->asModelDeclaration());
-    VarDeclPtr variable = member->asVarDeclaration();
-    if (!variable) return abandon();
-    if (!variable->getOwningModel()) return evaluateDocumentVariable(variable);
+    if (!member->isVarDeclaration()) return abandon();
+    const auto& variable = static_cast<const VarDeclaration&>(*member);
+    if (!variable.peekOwningModel()) return evaluateDocumentVariable(member->asVarDeclaration());
 
     if (!evaluate(access->getReceiver())) return;
-    readMember(access, *variable);
+    readMember(access, variable);
 }
 
 void ExpressionEvaluator::pushConstModel(const ModelDeclPtr& model) {
@@ -466,14 +470,14 @@ void ExpressionEvaluator::pushConstModel(const ModelDeclPtr& model) {
 void ExpressionEvaluator::readMember(const MemberAccessPtr& access, const VarDeclaration& variable) {
     ObjectPtr object = pop().asObject();
     if (!object) return abandon();
-    Any value = object->getDynamic(variable.getName());
+    Any value = object->getDynamic(variable.name());
     if (value.isUndefined()) return reportError(RuntimeError::NotInstantiated, access->getLastToken());
     m_stack.push_back(std::move(value));
 }
 
 // ---- Instances ----
 
-ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, ObjectPtr owner) {
+ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, const ObjectPtr& owner) {
     if (!model) return nullptr;
     if (model->isConst()) {
         auto found = m_singletons.find(model);
@@ -497,9 +501,15 @@ ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, ObjectP
 }
 
 std::optional<FactoryMethod> ExpressionEvaluator::lookupExternalFactoryMethod(const ModelDeclPtr& model) {
-    // The first registered factory from the model towards its root; the chain ends on a cycle.
-    for (const ModelDeclaration* link : model->extendsChain())
-        if (auto factory = m_context->findFactory(link->getNameWithNamespace("::"))) return factory;
+    // The first registered factory from the model towards its root; the chain ends on a cycle
+    // (each link once, as ModelDeclaration::extendsChain lists them).
+    static const std::string separator = "::";
+    m_chain.clear();
+    for (ModelDeclPtr link = model; link; link = link->getExtends()) {
+        if (std::find(m_chain.begin(), m_chain.end(), link.get()) != m_chain.end()) break;
+        m_chain.push_back(link.get());
+        if (auto factory = m_context->findFactory(link->getNameWithNamespace(separator))) return factory;
+    }
     return std::nullopt;
 }
 

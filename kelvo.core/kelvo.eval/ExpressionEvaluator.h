@@ -48,7 +48,7 @@ public:
 
     // The instance of a model: made by the factory registered for the model or its nearest
     // ancestor, or a bare object; const models have one instance per evaluator.
-    ObjectPtr createInstance(const ModelDeclPtr& model, ObjectPtr owner);
+    ObjectPtr createInstance(const ModelDeclPtr& model, const ObjectPtr& owner);
 
 private:
     // A constant reached through its accept reads as evaluate reads it in place.
@@ -61,6 +61,7 @@ private:
     void visitIndexing(const IndexingPtr& indexing) override;
 
     std::optional<FactoryMethod> lookupExternalFactoryMethod(const ModelDeclPtr& model);
+    std::vector<const ModelDeclaration*> m_chain;  // scratch of the factory search
     // What `find` answers for the declaration: asked once per run, every time outside a run.
     template <typename Answer, typename Find>
     Answer lookupOnce(DeclarationLookups<Answer>& answers, const void* declaration, Find find);

@@ -239,6 +239,19 @@ TEST_F(Models, EveryModelOfARunGetsItsOwnFactory) {
     }
 }
 
+// The factory search climbs the extends chain and stops where the chain comes round again.
+TEST_F(Models, AnExtendsCycleEndsTheFactorySearch) {
+    ModelDeclPtr first = b.model("Demo::First");
+    ModelDeclPtr second = b.model("Demo::Second", first);
+    first->setExtends(second);
+    EXPECT_EQ(evaluator.evalModel(second)->getTypeList().back(), "Kelvo::Core::Object");
+
+    ModelDeclPtr pointLike = b.model("Demo::PointLike", point);
+    ModelDeclPtr looped = b.model("Demo::Looped", pointLike);
+    point->setExtends(looped);  // the ancestor with a factory lies on the cycle
+    EXPECT_EQ(evaluator.evalModel(looped)->getTypeList().back(), "Sample::Point");
+}
+
 TEST_F(Models, AnEmptyModelOrAssignmentEntryDoesNotCrash) {
     EXPECT_EQ(evaluator.evalModel(nullptr), nullptr);
     robot->setTopologicalSort({nullptr});

@@ -237,7 +237,7 @@ struct Snap::Tables {
 
     // Collection: the stack of systems to visit, the kinematically controlled bodies that their
     // lists name, the kinds by class (kindsOf) and the buffers of a system's listing.
-    ArenaVector<std::shared_ptr<Physics3D::System>> pending;
+    ArenaVector<Physics3D::System*> pending;  // held by the model, which outlives the run
     ArenaVector<std::shared_ptr<Physics3D::Bodies::RigidBody>> kinematically_controlled;
     PositionIndex kinds;
     Kelvo::Core::ObjectList fields;
@@ -311,17 +311,18 @@ void Snap::prepare(System* target) {
 void Snap::collectMatesAndFrames(System* system) {
     // Depth first in listing order, each system at its first visit only: a subsystem held by two
     // fields is collected once and a cycle of systems ends. The stack keeps deep nesting off the
-    // call stack. The system handed in is alive for the whole run and is held without owning it.
+    // call stack. The systems are held without owning them: the caller holds the system handed
+    // in for the whole run, and it holds the others through its fields.
     Tables& tables = *m_tables;
     auto& pending = tables.pending;
     auto& fields = tables.fields;
     auto& field_kinds = tables.field_kinds;
-    pending.assign(1, std::shared_ptr<System>(std::shared_ptr<System>(), system));
+    pending.assign(1, system);
     while (!pending.empty()) {
-        std::shared_ptr<System> current = std::move(pending.back());
+        System* current = pending.back();
         pending.pop_back();
         // A system has its frame from its first visit on.
-        if (!current || tables.frames.find(current.get())) continue;
+        if (!current || tables.frames.find(current)) continue;
 
         // What getValues<Mate>, <Body> and <System> give, from one listing.
         fields.clear();
@@ -344,23 +345,23 @@ void Snap::collectMatesAndFrames(System* system) {
         }
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!(field_kinds[i] & kBody)) continue;
-            addFrame(fields[i], placementOf(static_cast<const Physics3D::Bodies::Body&>(*fields[i])));
+            addFrame(*fields[i], placementOf(static_cast<const Physics3D::Bodies::Body&>(*fields[i])));
         }
-        addFrame(current, current->local_transform());
+        addFrame(*current, current->local_transform());
 
         for (std::size_t i = fields.size(); i-- > 0;)
-            if (field_kinds[i] & kSystem) pending.push_back(std::static_pointer_cast<System>(std::move(fields[i])));
+            if (field_kinds[i] & kSystem) pending.push_back(static_cast<System*>(fields[i].get()));
         fields.clear();
         for (auto& body : current->kinematically_controlled()) tables.kinematically_controlled.push_back(std::move(body));
     }
 }
 
-void Snap::addFrame(const ObjectPtr& object, std::shared_ptr<Physics3D::Transform> transform) {
+void Snap::addFrame(const Object& object, std::shared_ptr<Physics3D::Transform> transform) {
     Tables& tables = *m_tables;
-    SnapFrame* frame = tables.frames.insert(object.get(), std::move(transform));
+    SnapFrame* frame = tables.frames.insert(&object, std::move(transform));
     if (!frame) return;
     frame->setIndex(tables.frames.size() - 1);
-    tables.enclosing.push_back(enclosingBodyOrSystem(*object).get());
+    tables.enclosing.push_back(enclosingBodyOrSystem(object));
 }
 
 void Snap::readMate(SnapMate& snap_mate, unsigned kinds) {
@@ -417,9 +418,9 @@ std::shared_ptr<Physics3D::Transform> Snap::placementOf(const Physics3D::Bodies:
     return std::static_pointer_cast<Physics3D::Bodies::Kinematics>(std::move(kinematics))->local_transform();
 }
 
-ObjectPtr Snap::enclosingBodyOrSystem(const Object& object) {
+const Object* Snap::enclosingBodyOrSystem(const Object& object) {
     for (ObjectPtr owner = object.getOwner(); owner; owner = owner->getOwner())
-        if (kindsOf(*owner) & (kSystem | kBody)) return owner;
+        if (kindsOf(*owner) & (kSystem | kBody)) return owner.get();
     return nullptr;
 }
 

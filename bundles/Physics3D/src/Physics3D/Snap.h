@@ -87,10 +87,10 @@ private:
     static constexpr std::size_t kUnknownKinds = static_cast<std::size_t>(-1);
     // The local transform of the body's kinematics, as Physics3D bodies read it; empty without one.
     std::shared_ptr<Physics3D::Transform> placementOf(const Physics3D::Bodies::Body& body);
-    // The nearest body or system on the owner chain, collected or not.
-    Kelvo::Core::ObjectPtr enclosingBodyOrSystem(const Kelvo::Core::Object& object);
+    // The nearest body or system on the owner chain, collected or not, as identity only.
+    const Kelvo::Core::Object* enclosingBodyOrSystem(const Kelvo::Core::Object& object);
     // Adds the frame of a body or system unless it is there, noting its enclosing body or system.
-    void addFrame(const std::shared_ptr<Kelvo::Core::Object>& object, std::shared_ptr<Physics3D::Transform> transform);
+    void addFrame(const Kelvo::Core::Object& object, std::shared_ptr<Physics3D::Transform> transform);
     // Fills in the mate's kinds, and the angle and distance its kind places by.
     void readMate(SnapMate& snap_mate, unsigned kinds);
     void linkParents();

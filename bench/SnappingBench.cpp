@@ -342,7 +342,8 @@ void scaleRounds(benchmark::State& state, const Shape& shape) {
                 [&] { return timeRuns(runs, [&] { model.reset(); }, [&] { Physics3D::snapMates(*model.root()); }); },
                 [&] {
                     return timeRuns(1, [] {}, [&] {
-                        for (int run = 0; run < 4 * runs; ++run) benchmark::DoNotOptimize(kdl.forwardKinematics().data());
+                        for (int run = 0; run < 4 * runs; ++run)
+                            benchmark::DoNotOptimize(kdl.forwardKinematics().data());
                     }) / (4 * runs);
                 });
             scaleRatios()[{shape.name, bodies}] = ratio;

@@ -156,13 +156,8 @@ public:
     Chunk(const Chunk&) = delete;
     Chunk& operator=(const Chunk&) = delete;
 
-    bool full() const { return m_used == kChunk; }
-    template <typename Argument>
-    Value& add(Argument&& argument) {
-        Value* value = ::new (static_cast<void*>(m_storage + m_used * sizeof(Value))) Value(std::forward<Argument>(argument));
-        ++m_used;
-        return *value;
-    }
+    Value* slots() { return reinterpret_cast<Value*>(m_storage); }
+    std::size_t& used() { return m_used; }
 
 private:
     std::size_t m_used = 0;
@@ -172,13 +167,14 @@ private:
 // Entries keyed by object identity, visited in the order they were first inserted, so that a
 // model always snaps the same way. A key is its object's address, owning nothing: the model
 // outlives the run. The values lie in chunks, in insertion order, so that a pass over them reads
-// memory in order; each entry's value shares ownership of its chunk.
-template <typename Key, typename Value, std::size_t kChunk>
+// memory in order; each entry's value shares ownership of its chunk. The first few chunks hold
+// kSmall values each (at most a kilobyte: the allocator's quick path), the others kLarge.
+template <typename Key, typename Value, std::size_t kSmall, std::size_t kLarge>
 class IdentityTable {
 public:
     using Entry = std::pair<const Key*, std::shared_ptr<Value>>;
 
-    explicit IdentityTable(std::pmr::memory_resource* arena) : m_entries(arena), m_positions(arena), m_chunks(arena) {
+    explicit IdentityTable(std::pmr::memory_resource* arena) : m_entries(arena), m_positions(arena) {
         m_entries.reserve(16);
     }
 
@@ -188,10 +184,14 @@ public:
     Value* insert(const Key* key, Argument&& argument) {
         std::size_t& position = m_positions.findOrAdd(key, m_entries.size());
         if (position != m_entries.size()) return nullptr;
-        if (m_chunks.empty() || m_chunks.back()->full()) m_chunks.push_back(std::make_shared<Chunk<Value, kChunk>>());
-        Value& value = m_chunks.back()->add(std::forward<Argument>(argument));
-        m_entries.emplace_back(key, std::shared_ptr<Value>(m_chunks.back(), &value));
-        return &value;
+        if (m_next == m_end) {
+            if (m_chunks++ < kSmallChunks) addChunk<kSmall>();
+            else addChunk<kLarge>();
+        }
+        Value* value = ::new (static_cast<void*>(m_next++)) Value(std::forward<Argument>(argument));
+        ++*m_used;
+        m_entries.emplace_back(key, std::shared_ptr<Value>(m_chunk, value));
+        return value;
     }
     // The value stored under the key, or null.
     const std::shared_ptr<Value>* find(const Key* key) const {
@@ -203,9 +203,24 @@ public:
     typename ArenaVector<Entry>::const_iterator end() const { return m_entries.end(); }
 
 private:
+    static constexpr std::size_t kSmallChunks = 4;
+
+    template <std::size_t kChunk>
+    void addChunk() {
+        auto chunk = std::make_shared<Chunk<Value, kChunk>>();
+        m_next = chunk->slots();
+        m_end = m_next + kChunk;
+        m_used = &chunk->used();
+        m_chunk = std::move(chunk);
+    }
+
     ArenaVector<Entry> m_entries;
     PositionIndex m_positions;
-    ArenaVector<std::shared_ptr<Chunk<Value, kChunk>>> m_chunks;
+    std::shared_ptr<void> m_chunk;  // the chunk that values go into; the entries hold the others
+    Value* m_next = nullptr;        // its next free slot
+    Value* m_end = nullptr;
+    std::size_t* m_used = nullptr;  // its count of values made
+    std::size_t m_chunks = 0;
 };
 
 }  // namespace
@@ -226,9 +241,8 @@ struct Snap::Tables {
         fields.reserve(32);
     }
 
-    // Chunks of at most a kilobyte: the allocator's quick path.
-    IdentityTable<Physics3D::Interactions::Mate, SnapMate, 3> mates;
-    IdentityTable<Kelvo::Core::Object, SnapFrame, 16> frames;
+    IdentityTable<Physics3D::Interactions::Mate, SnapMate, 3, 64> mates;
+    IdentityTable<Kelvo::Core::Object, SnapFrame, 16, 256> frames;
     // By frame, in the order of frames: the enclosing body or system found while collecting it,
     // as identity only (null for none), so that linking parents does not visit the model again.
     ArenaVector<const Kelvo::Core::Object*> enclosing;
@@ -352,7 +366,8 @@ void Snap::collectMatesAndFrames(System* system) {
         for (std::size_t i = fields.size(); i-- > 0;)
             if (field_kinds[i] & kSystem) pending.push_back(static_cast<System*>(fields[i].get()));
         fields.clear();
-        for (auto& body : current->kinematically_controlled()) tables.kinematically_controlled.push_back(std::move(body));
+        for (auto& body : current->kinematically_controlled())
+            tables.kinematically_controlled.push_back(std::move(body));
     }
 }
 

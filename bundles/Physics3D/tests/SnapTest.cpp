@@ -447,7 +447,8 @@ struct PreparedPair {
 TEST(Snap, TheIndexedRoadCountsEveryFrameFixedAfterItsCountsWereMade) {
     PreparedPair prepared;
     const Pair& p = prepared.p;
-    prepared.run.runIndexed([&] { EXPECT_EQ(prepared.run.force(prepared.model.connectors[p.connectorA]), prepared.frameOf(p.a)); });
+    prepared.run.runIndexed(
+        [&] { EXPECT_EQ(prepared.run.force(prepared.model.connectors[p.connectorA]), prepared.frameOf(p.a)); });
     const auto a = prepared.model.bodies[p.a]->kinematics()->local_transform();
     const auto b = prepared.model.bodies[p.b]->kinematics()->local_transform();
     EXPECT_EQ(a->position(), nullptr);

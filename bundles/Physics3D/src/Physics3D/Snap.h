@@ -108,7 +108,8 @@ private:
     void addRecord(const FramePtr& frame, SnapConstraintType type);
 
     // Room for a small model's tables, so that snapping it allocates only the chunks of frames
-    // and mates and what it writes into the model; a larger model's tables grow beyond it.
+    // and mates, the buffer of a system's listing and what it writes into the model; a larger
+    // model's tables grow beyond it, one block at a time.
     static constexpr std::size_t kInlineArena = 8192;
     alignas(std::max_align_t) std::byte m_inline[kInlineArena];
     std::pmr::monotonic_buffer_resource m_arena;

@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -274,7 +275,8 @@ public:
         }
         m_tree.addSegment(segments[0], "root");
         for (std::size_t i = 1; i < bodies; ++i)
-            m_tree.addSegment(segments[i], "b" + std::to_string(parent[i]));
+            if (parent[i] < 0 || !m_tree.addSegment(segments[i], "b" + std::to_string(parent[i])))
+                throw std::runtime_error("the layout is no tree of mates over bodies listed parent first");
 
         // Parents before children, as in the layout.
         for (std::size_t i = 0; i < bodies; ++i) {
@@ -334,13 +336,14 @@ void scaleRounds(benchmark::State& state, const Shape& shape) {
     for (auto _ : state) {
         for (int bodies : kScaleSizes) {
             PreparedModel& model = prepared(shape, bodies);
-            std::mt19937_64 rng(7);
+            std::mt19937_64 rng(7);  // the prepared model's layout
             KdlTree kdl(shape.make(bodies, rng));
             const int runs = bodies >= 10000 ? 1 : 10;
             const RoundsRatio ratio = timeRounds(
                 kScaleRounds, bodies,
                 [&] { return timeRuns(runs, [&] { model.reset(); }, [&] { Physics3D::snapMates(*model.root()); }); },
                 [&] {
+                    // One timed stretch, four passes per snap: a single pass is short to time alone.
                     return timeRuns(1, [] {}, [&] {
                         for (int run = 0; run < 4 * runs; ++run)
                             benchmark::DoNotOptimize(kdl.forwardKinematics().data());

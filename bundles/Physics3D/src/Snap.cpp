@@ -410,18 +410,21 @@ unsigned Snap::kindsOf(const Object& object) {
     std::size_t& known = m_tables->kinds.findOrAdd(&classes, kUnknownKinds);
     if (known == kUnknownKinds) {
         using namespace Physics3D::Interactions;
-        const std::pair<bool, Kind> kinds[] = {
+        const std::pair<bool, Kind> branches[] = {
             {isA<Mate>(classes), kMate},
             {isA<System>(classes), kSystem},
             {isA<Physics3D::Bodies::Body>(classes), kBody},
-            {isA<Hinge>(classes), kHinge},
-            {isA<Prismatic>(classes), kPrismatic},
-            {isA<Cylindrical>(classes), kCylindrical},
             {isA<Physics3D::Bodies::Kinematics>(classes), kKinematics},
         };
         known = 0;
-        for (const auto& [is, kind] : kinds)
+        for (const auto& [is, kind] : branches)
             if (is) known |= kind;
+        // The kinds of mate, looked for in mates only.
+        if (known & kMate) {
+            if (isA<Hinge>(classes)) known |= kHinge;
+            if (isA<Prismatic>(classes)) known |= kPrismatic;
+            if (isA<Cylindrical>(classes)) known |= kCylindrical;
+        }
     }
     return static_cast<unsigned>(known);
 }

@@ -1,24 +1,35 @@
-// Mate snapping over growing models: chains (mates in order, reversed, shuffled), free pairs, trees
-// and nested subsystems at 100, 1,000 and 10,000 bodies, on the road a run takes without trace
-// logging (Indexed) and, for contrast, on the pass-by-pass road up to 1,000 bodies, beside a
-// plain walk over the same models. After the table it prints time(10N) / time(N) per shape:
-// about 10 for linear cost, as long as the model's size alone does not slow each access; then
-// the snap's growth over the walk's from 1,000 to 10,000 bodies, timed in interleaved rounds
-// (Growth/<shape>). First of all it snaps the example's six-axis manipulator
-// beside KDL's forward kinematics of the same chain and prints the time ratio.
+// Mate snapping as initialisation runs it (System::onInit -> snapMates: a fresh snapper per
+// model, its tables made and dropped with the run), beside KDL forward kinematics:
 //
-//   ./build/bench/kelvo_snapping_bench
+// - The example's six-axis manipulator against KDL's forward kinematics of the same chain
+//   (Arm/*, ArmRounds; target: at most 15 times KDL).
+// - Chains and trees of 1,000 and 10,000 bodies against KDL computing every segment's frame of a
+//   tree of the same shape in one pass over its segments (Scale/*; target: a 10,000-body tree at
+//   most 20 times KDL per body).
+// - Every shape (chains with mates in order, reversed, shuffled; free pairs, trees, nested
+//   subsystems) at 100, 1,000 and 10,000 bodies on the road a run takes without trace logging
+//   (Indexed) and, for contrast, on the pass-by-pass road up to 1,000 bodies, beside a plain walk
+//   over the same models that shows what the machine's caches make of a model's size alone.
+//   After the table it prints time(10N) / time(N) per shape (about 10 for linear cost).
+//
+// KDL's angles change on every call: a KDL joint keeps the pose of its last angle and answers a
+// repeated angle from that cache, which would time the cache rather than forward kinematics.
+//
+//   taskset -c 5 ./build/bench/kelvo_snapping_bench --benchmark_filter='Arm|Scale'
 //   ./build/bench/kelvo_snapping_bench --benchmark_filter=Indexed --benchmark_repetitions=5
-//   ./build/bench/kelvo_snapping_bench --benchmark_filter=Growth
+//   ./build/bench/kelvo_snapping_bench_allocations --benchmark_filter='Arm/snap|Indexed'
 //
-// Time per body grows with the model's size on a busy machine even where the work does not; the
-// instructions of a run tell the work alone (one iteration, only inside Snap::snap):
+// The instructions of a run tell the work alone (one iteration, only inside snapMates / Snap::snap):
+//   valgrind --tool=callgrind --toggle-collect='Physics3D::snapMates*' ./build/bench/kelvo_snapping_bench
+//       --benchmark_filter='Arm/snap' --benchmark_min_time=0.000001   (one command line; 17 snaps)
 //   valgrind --tool=callgrind --toggle-collect='Snap::snap*' ./build/bench/kelvo_snapping_bench
-//       --benchmark_filter='Indexed/chain/1000$' --benchmark_min_time=0.000001   (one command line)
+//       --benchmark_filter='Indexed/tree/10000$' --benchmark_min_time=0.000001   (2 snaps)
 
 #include <benchmark/benchmark.h>
 
 #include <kdl/frames.hpp>
+#include <kdl/jntarray.hpp>
+#include <kdl/tree.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +51,7 @@
 #include "Physics3D/Bodies/Body.h"
 #include "Physics3D/Bodies/Kinematics.h"
 #include "Physics3D/Snap.h"
+#include "Physics3D/Snapping.h"
 #include "kelvo.eval/Evaluator.h"
 #include "kelvo.testing/SixAxisManipulatorModel.h"
 #include "kelvo.testing/SnapModels.h"
@@ -137,29 +150,23 @@ void timePer(benchmark::State& state, const char* name, double units) {
                                                          benchmark::Counter::kInvert);
 }
 
-// One snapper for every run, as a host that snaps again would keep it. Allocations are counted
-// in the untimed first run (the snapper's tables grow to the model's size) and in the second.
+// A fresh snapper per run, as initialisation makes one. Allocations are counted in an untimed
+// first run.
 void snapModel(benchmark::State& state, const Shape& shape, Snap::Road road) {
     PreparedModel& model = prepared(shape, static_cast<int>(state.range(0)));
-    Snap snapper;
-    std::uint64_t allocations[2] = {0, 0};
-    for (std::uint64_t& count : allocations) {
-        model.reset();
-        Kelvo::Bench::AllocationScope scope;
-        snapper.snap(model.root(), road);
-        count = scope.count();
-    }
+    model.reset();
+    Kelvo::Bench::AllocationScope scope;
+    Snap().snap(model.root(), road);
+    const std::uint64_t allocations = scope.count();
     for (auto _ : state) {
         state.PauseTiming();
         model.reset();
         state.ResumeTiming();
-        snapper.snap(model.root(), road);
+        Snap().snap(model.root(), road);
     }
     timePer(state, "time/body", static_cast<double>(state.range(0)));
     // The same for every size when the work per body is constant.
-    const double bodies = static_cast<double>(state.range(0));
-    Kelvo::Bench::reportAllocations(state, "allocs/body", allocations[0], bodies);
-    Kelvo::Bench::reportAllocations(state, "allocs/body again", allocations[1], bodies);
+    Kelvo::Bench::reportAllocations(state, "allocs/body", allocations, static_cast<double>(state.range(0)));
 }
 
 // For comparison: a walk that reads every body's placement (position and rotation) through the
@@ -188,60 +195,133 @@ void walkModel(benchmark::State& state, const Shape& shape) {
     timePer(state, "time/body", static_cast<double>(state.range(0)));
 }
 
-// ---- Growth from 1,000 to 10,000 bodies, snap beside walk ----
+// ---- Timing in interleaved rounds ----
 //
-// Benchmarks run one after another, so a change in the machine's load between the 1,000- and the
-// 10,000-body run shows as growth. Here one round times all four back to back (snap and walk, each
-// at both sizes, each after one untimed warm-up run, the small model ten times), in the thread's
-// CPU time; each round gives snap growth / walk growth, and the median of the rounds is reported.
+// Benchmarks run one after another, so a change in the machine's load between two of them shows
+// in their ratio. A round times the snap and its KDL anchor back to back, in the thread's CPU
+// time, and gives their ratio; the median of the rounds is reported.
 
-constexpr int kSmall = 1000, kLarge = 10000, kRounds = 15, kSmallRuns = 10;
-
-struct Growth {
-    double snap, walk, ratio;             // medians of the rounds
-    double snap_small, snap_large;        // medians, in seconds per body
-    double walk_small, walk_large;
+// Medians of interleaved rounds: ns per unit of the snap and of its KDL anchor, and their ratio.
+struct RoundsRatio {
+    double snap = 0, kdl = 0, ratio = 0;
 };
-std::map<std::string, Growth>& growthByShape() {
-    static std::map<std::string, Growth> growth;
-    return growth;
+
+template <typename Snap, typename Kdl>
+RoundsRatio timeRounds(int rounds, double units, Snap snapRound, Kdl kdlRound) {
+    std::vector<double> snaps, kdls, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const double snap = snapRound(), kdl = kdlRound();
+        snaps.push_back(1e9 * snap / units);
+        kdls.push_back(1e9 * kdl / units);
+        ratios.push_back(snap / kdl);
+    }
+    return {median(snaps), median(kdls), median(ratios)};
 }
 
-void growthRounds(benchmark::State& state, const Shape& shape) {
-    PreparedModel& small = prepared(shape, kSmall);
-    PreparedModel& large = prepared(shape, kLarge);
-    Snap snapper;
-    auto snapOf = [&](PreparedModel& model, int runs) {
-        return timeRuns(runs, [&] { model.reset(); }, [&] { snapper.snap(model.root(), Snap::Road::Indexed); });
+// ---- Chains and trees against KDL's forward kinematics of a tree of the same shape ----
+
+// A KDL tree with a segment per body of a layout whose bodies lie in the root and whose mates
+// each join a body to one listed before it (chains and trees): the earlier body is the parent.
+// Each joint turns about the parent's connector axis through its point, and the segment reaches
+// on to the child's connector, so that the work per segment is that of a general joint.
+class KdlTree {
+public:
+    explicit KdlTree(const SnapLayout& layout) {
+        const std::size_t bodies = layout.bodies.size();
+        std::vector<int> parent(bodies, -1);
+        std::vector<KDL::Segment> segments(bodies, KDL::Segment("b0", KDL::Joint(KDL::Joint::None)));
+        auto vector = [](const Vector& v) { return KDL::Vector(v[0], v[1], v[2]); };
+        for (const SnapLayout::Mate& mate : layout.mates) {
+            const SnapLayout::Connector* ends[2] = {&layout.connectors[mate.connector0],
+                                                    &layout.connectors[mate.connector1]};
+            if (ends[0]->owner > ends[1]->owner) std::swap(ends[0], ends[1]);
+            const int child = ends[1]->owner;
+            const std::string name = "b" + std::to_string(child);
+            parent[child] = ends[0]->owner;
+            segments[child] = KDL::Segment(
+                name, KDL::Joint(name, vector(ends[0]->position), vector(ends[0]->main_axis), KDL::Joint::RotAxis),
+                KDL::Frame(vector(ends[0]->position) - vector(ends[1]->position)));
+        }
+        m_tree.addSegment(segments[0], "root");
+        for (std::size_t i = 1; i < bodies; ++i)
+            if (parent[i] < 0 || !m_tree.addSegment(segments[i], "b" + std::to_string(parent[i])))
+                throw std::runtime_error("the layout is no tree of mates over bodies listed parent first");
+
+        // Parents before children, as in the layout.
+        for (std::size_t i = 0; i < bodies; ++i) {
+            const auto element = m_tree.getSegments().find("b" + std::to_string(i));
+            m_steps.push_back({&GetTreeElementSegment(element->second), i == 0 ? kBase : std::size_t(parent[i]),
+                               GetTreeElementQNr(element->second)});
+        }
+        std::mt19937_64 rng(13);
+        std::uniform_real_distribution<double> angle(-3.0, 3.0);
+        m_angles.assign(kAngleSets, KDL::JntArray(m_tree.getNrOfJoints()));
+        for (KDL::JntArray& angles : m_angles)
+            for (unsigned j = 0; j < angles.rows(); ++j) angles(j) = angle(rng);
+        m_frames.resize(bodies);
+    }
+
+    std::size_t segments() const { return m_steps.size(); }
+
+    // Every segment's frame in the tree's base, in one pass over the segments, at the next set of
+    // angles.
+    const std::vector<KDL::Frame>& forwardKinematics() {
+        m_next = (m_next + 1) % kAngleSets;
+        const KDL::JntArray& q = m_angles[m_next];
+        for (std::size_t i = 0; i < m_steps.size(); ++i) {
+            const Step& step = m_steps[i];
+            const KDL::Frame pose = step.segment->pose(q(step.q_nr));
+            m_frames[i] = step.parent == kBase ? pose : m_frames[step.parent] * pose;
+        }
+        return m_frames;
+    }
+
+private:
+    static constexpr std::size_t kAngleSets = 4;
+    static constexpr std::size_t kBase = static_cast<std::size_t>(-1);
+    struct Step {
+        const KDL::Segment* segment;
+        std::size_t parent;  // kBase for the first segment
+        unsigned q_nr;
     };
-    auto walkOf = [&](PreparedModel& model, int runs) {
-        return timeRuns(runs, [] {}, [&] { benchmark::DoNotOptimize(walk(model)); });
-    };
-    struct Round {
-        double snap_small, snap_large, walk_small, walk_large;  // seconds per run, in this order
-    };
-    std::vector<Round> rounds;
-    for (auto _ : state)
-        for (int round = 0; round < kRounds; ++round)
-            rounds.push_back({snapOf(small, kSmallRuns), snapOf(large, 1), walkOf(small, kSmallRuns), walkOf(large, 1)});
-    auto medianOf = [&](auto figure) {
-        std::vector<double> values;
-        for (const Round& round : rounds) values.push_back(figure(round));
-        return median(std::move(values));
-    };
-    const auto snapGrowth = [](const Round& r) { return r.snap_large / r.snap_small; };
-    const auto walkGrowth = [](const Round& r) { return r.walk_large / r.walk_small; };
-    const Growth growth{medianOf(snapGrowth),
-                        medianOf(walkGrowth),
-                        medianOf([&](const Round& r) { return snapGrowth(r) / walkGrowth(r); }),
-                        medianOf([](const Round& r) { return r.snap_small / kSmall; }),
-                        medianOf([](const Round& r) { return r.snap_large / kLarge; }),
-                        medianOf([](const Round& r) { return r.walk_small / kSmall; }),
-                        medianOf([](const Round& r) { return r.walk_large / kLarge; })};
-    growthByShape()[shape.name] = growth;
-    state.counters["snap growth"] = growth.snap;
-    state.counters["walk growth"] = growth.walk;
-    state.counters["ratio"] = growth.ratio;
+    KDL::Tree m_tree{"root"};
+    std::vector<Step> m_steps;
+    std::vector<KDL::JntArray> m_angles;
+    std::vector<KDL::Frame> m_frames;
+    std::size_t m_next = 0;
+};
+
+constexpr int kScaleRounds = 15;
+const int kScaleSizes[] = {1000, 10000};
+
+std::map<std::pair<std::string, int>, RoundsRatio>& scaleRatios() {
+    static std::map<std::pair<std::string, int>, RoundsRatio> ratios;
+    return ratios;
+}
+
+// The snap of a prepared model (a fresh snapper, as initialisation runs it) against KDL's one
+// pass over a tree of the same shape, per body, at each size.
+void scaleRounds(benchmark::State& state, const Shape& shape) {
+    for (auto _ : state) {
+        for (int bodies : kScaleSizes) {
+            PreparedModel& model = prepared(shape, bodies);
+            std::mt19937_64 rng(7);  // the prepared model's layout
+            KdlTree kdl(shape.make(bodies, rng));
+            const int runs = bodies >= 10000 ? 1 : 10;
+            const RoundsRatio ratio = timeRounds(
+                kScaleRounds, bodies,
+                [&] { return timeRuns(runs, [&] { model.reset(); }, [&] { Physics3D::snapMates(*model.root()); }); },
+                [&] {
+                    // One timed stretch, four passes per snap: a single pass is short to time alone.
+                    return timeRuns(1, [] {}, [&] {
+                        for (int run = 0; run < 4 * runs; ++run)
+                            benchmark::DoNotOptimize(kdl.forwardKinematics().data());
+                    }) / (4 * runs);
+                });
+            scaleRatios()[{shape.name, bodies}] = ratio;
+            state.counters["ratio " + std::to_string(bodies)] = ratio.ratio;
+        }
+    }
 }
 
 // ---- The example's six-axis manipulator beside KDL's forward kinematics of the same chain ----
@@ -307,24 +387,20 @@ double largestDeviation(const PreparedArms& arms, const std::vector<KDL::Frame>&
     return largest;
 }
 
-// Snap::snap of each arm with one snapper, trace off. Allocations are counted in an untimed
-// snap, after a first one has sized the snapper's tables.
+// Each arm snapped as its initialisation snaps it (snapMates: a fresh snapper), trace off.
+// Allocations are counted in an untimed snap.
 void snapArm(benchmark::State& state) {
     PreparedArms& arms = preparedArms();
-    Snap snapper;
-    std::uint64_t allocations = 0;
-    for (int run = 0; run < 2; ++run) {
-        arms.reset();
-        Kelvo::Bench::AllocationScope scope;
-        snapper.snap(arms.arms().front().get(), Snap::Road::Indexed);
-        allocations = scope.count();
-    }
+    arms.reset();
+    Kelvo::Bench::AllocationScope scope;
+    Physics3D::snapMates(*arms.arms().front());
+    const std::uint64_t allocations = scope.count();
     const double deviation = largestDeviation(arms, Kelvo::Bench::KdlArm().initialTips());
     for (auto _ : state) {
         state.PauseTiming();
         arms.reset();
         state.ResumeTiming();
-        for (const auto& arm : arms.arms()) snapper.snap(arm.get(), Snap::Road::Indexed);
+        for (const auto& arm : arms.arms()) Physics3D::snapMates(*arm);
     }
     timePer(state, "time/snap", kArms);
     Kelvo::Bench::reportAllocations(state, "allocs/snap", allocations, 1);
@@ -339,60 +415,65 @@ void kdlArm(benchmark::State& state) {
     timePer(state, "time/snap", kArms);
 }
 
-// The two side by side in interleaved rounds, in the thread's CPU time: each round snaps the arms
-// kArmRuns times (each reset untimed before) and then runs KDL as often, and gives the ratio of
-// the two; the median of the rounds stands for the arm.
+// The two side by side in interleaved rounds: each round snaps the arms kArmRuns times (each
+// reset untimed before) and then runs KDL as often.
 constexpr int kArmRounds = 25, kArmRuns = 50;
 
-struct ArmRatio {
-    double snap = 0, kdl = 0, ratio = 0;  // medians: ns per snap, ns per forward kinematics, ratio
-};
-ArmRatio& armRatio() {
-    static ArmRatio ratio;
+RoundsRatio& armRatio() {
+    static RoundsRatio ratio;
     return ratio;
 }
 
 void armRounds(benchmark::State& state) {
     PreparedArms& arms = preparedArms();
-    Snap snapper;
     Kelvo::Bench::KdlArm kdl;
-    std::vector<double> snaps, kdls, ratios;
     for (auto _ : state) {
-        for (int round = 0; round < kArmRounds; ++round) {
-            const double snap = timeRuns(kArmRuns, [&] { arms.reset(); }, [&] {
-                for (const auto& arm : arms.arms()) snapper.snap(arm.get(), Snap::Road::Indexed);
+        armRatio() = timeRounds(
+            kArmRounds, kArms,
+            [&] {
+                return timeRuns(kArmRuns, [&] { arms.reset(); }, [&] {
+                    for (const auto& arm : arms.arms()) Physics3D::snapMates(*arm);
+                });
+            },
+            [&] {
+                // One timed stretch: a single forward kinematics is too short to time alone.
+                return timeRuns(1, [] {}, [&] {
+                    for (int run = 0; run < kArmRuns * kArms; ++run)
+                        benchmark::DoNotOptimize(kdl.forwardKinematics().data());
+                }) / kArmRuns;
             });
-            // One timed stretch: a single forward kinematics is too short to time alone.
-            const double forward = timeRuns(1, [] {}, [&] {
-                for (int run = 0; run < kArmRuns * kArms; ++run) benchmark::DoNotOptimize(kdl.forwardKinematics().data());
-            }) / kArmRuns;
-            snaps.push_back(snap / kArms);
-            kdls.push_back(forward / kArms);
-            ratios.push_back(snap / forward);
-        }
     }
-    armRatio() = {1e9 * median(snaps), 1e9 * median(kdls), median(ratios)};
     state.counters["ratio"] = armRatio().ratio;
 }
 
-// ---- The console output, followed by time(10N) / time(N) ----
+// ---- The console output: the ratios to KDL, then time(10N) / time(N) ----
 
 class RatioReporter : public Kelvo::Bench::TimeKeepingReporter {
 public:
     void Finalize() override {
         TimeKeepingReporter::Finalize();
         if (Kelvo::Bench::kCountsAllocations) return;  // its times include the counting
+        if (armRatio().ratio > 0)
+            std::printf("\nSix-axis arm, snapped as initialisation snaps it: snap %.0f ns, KDL forward kinematics"
+                        " %.0f ns, ratio %.1f (median of %d interleaved rounds; target: at most 15)\n",
+                        armRatio().snap, armRatio().kdl, armRatio().ratio, kArmRounds);
+        if (!scaleRatios().empty()) {
+            std::printf("\nPer body, against KDL's one-pass forward kinematics of a tree of the same shape"
+                        " (median of %d interleaved rounds; target: tree of 10000 at most 20)\n", kScaleRounds);
+            std::printf("  %-8s %6s %10s %10s %6s\n", "", "bodies", "snap ns", "KDL ns", "ratio");
+            for (const auto& [key, ratio] : scaleRatios())
+                std::printf("  %-8s %6d %10.0f %10.1f %6.1f\n", key.first.c_str(), key.second, ratio.snap, ratio.kdl,
+                            ratio.ratio);
+        }
+
         // Group "<road>/<shape>/<bodies>" by road and shape.
         std::map<std::string, std::map<int, double>> bySize;
         for (const auto& [name, time] : cpuTimes()) {
-            if (name.rfind("Arm", 0) == 0 || name.rfind("Growth/", 0) == 0) continue;
+            if (name.rfind("Arm", 0) == 0 || name.rfind("Scale/", 0) == 0) continue;
             const auto split = name.rfind('/');
             bySize[name.substr(0, split)][std::stoi(name.substr(split + 1))] = time;
         }
-        if (armRatio().ratio > 0)
-            std::printf("\nSix-axis arm: snap %.0f ns, KDL forward kinematics %.0f ns, ratio %.1f (median of %d"
-                        " interleaved rounds; target: at most 20)\n",
-                        armRatio().snap, armRatio().kdl, armRatio().ratio, kArmRounds);
+        if (bySize.empty()) return;
         std::printf("\ntime(10N) / time(N) (linear: about 10)\n");
         for (const auto& [name, times] : bySize) {
             std::string ratios;
@@ -405,17 +486,6 @@ public:
             }
             if (!ratios.empty()) std::printf("  %-28s%s\n", name.c_str(), ratios.c_str());
         }
-
-        // Snapping grows no faster than the walk over the same models when the ratio is at most 1.
-        if (growthByShape().empty()) return;
-        std::printf("\nIndexed snap growth / walk growth, %d -> %d bodies, median of %d interleaved rounds"
-                    " (target: at most 1)\n", kSmall, kLarge, kRounds);
-        std::printf("  %-16s %6s %6s %6s   ns per body: snap %d, %d; walk %d, %d\n", "", "snap", "walk", "ratio", kSmall,
-                    kLarge, kSmall, kLarge);
-        for (const auto& [shape, growth] : growthByShape())
-            std::printf("  %-16s %6.1f %6.1f %6.2f   %28.0f %6.0f %7.0f %6.0f\n", shape.c_str(), growth.snap,
-                        growth.walk, growth.ratio, 1e9 * growth.snap_small, 1e9 * growth.snap_large,
-                        1e9 * growth.walk_small, 1e9 * growth.walk_large);
     }
 };
 
@@ -439,9 +509,12 @@ int main(int argc, char** argv) {
         if (!timed) continue;
         benchmark::RegisterBenchmark((std::string("Walk/") + shape.name).c_str(), walkModel, shape)
             ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("Growth/") + shape.name).c_str(), growthRounds, shape)
-            ->Iterations(1)->Unit(benchmark::kMillisecond);
     }
+    if (timed)
+        for (const Shape& shape : kShapes)
+            if (std::string(shape.name) == "chain" || std::string(shape.name) == "tree")
+                benchmark::RegisterBenchmark((std::string("Scale/") + shape.name).c_str(), scaleRounds, shape)
+                    ->Iterations(1)->Unit(benchmark::kMillisecond);
     RatioReporter reporter;
     return Kelvo::Bench::runBenchmarks(argc, argv, reporter);
 }

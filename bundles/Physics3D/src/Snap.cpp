@@ -5,11 +5,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
-#include <algorithm>
-#include <typeinfo>
+#include <stdexcept>
+#include <string>
 
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
@@ -26,8 +28,8 @@ using Kelvo::Core::Object;
 using Kelvo::Core::ObjectPtr;
 using Physics3D::System;
 using Physics3D::Bodies::RigidBody;
-using ConnectorPtr = Snap::ConnectorPtr;
-using FramePtr = Snap::FramePtr;
+using ConnectorPtr = std::shared_ptr<Physics3D::Charges::MateConnector>;
+using FramePtr = std::shared_ptr<SnapFrame>;
 
 namespace Plain = Math::Plain;
 
@@ -84,123 +86,297 @@ AffineTransform mateOffset(const SnapMate& mate, double twist, const Plain::Vec3
 
 }  // namespace
 
-// ---- The snapper's tables ----
+// ---- The tables of a run ----
+//
+// A run's tables are made in the snapper's arena when the run starts and dropped with it when
+// the run ends: the snapper keeps nothing from one run to the next. The frames and mate states
+// themselves, which are held by shared pointers, lie side by side in chunks on the heap instead,
+// so that a frame that a caller still holds outlives the run safely.
 
-void Snap::IndexedTables::clear() {
-    mates.clear();
-    paths.clear();
-    frames_on_paths.clear();
-    first_link.clear();
-    links.clear();
-    this_pass.clear();
-    next_pass.clear();
-}
+namespace {
 
-bool Snap::PositionIndex::insert(const void* key, std::size_t value) {
-    // At most half full, so that probes stay short and an empty slot always ends them.
-    if (2 * (m_size + 1) > m_slots.size()) {
-        std::vector<std::pair<const void*, std::size_t>> old(std::max<std::size_t>(16, 2 * m_slots.size()));
+template <typename T>
+using ArenaVector = std::pmr::vector<T>;
+
+// Values by address (of an object, or of a class's list of names) in one flat table (open
+// addressing).
+class PositionIndex {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    explicit PositionIndex(std::pmr::memory_resource* arena) : m_slots(arena) {}
+
+    // The value stored under the key, or npos.
+    std::size_t find(const void* key) const {
+        if (m_slots.empty()) return npos;
+        for (std::size_t slot = slotOf(key);; slot = (slot + 1) & (m_slots.size() - 1)) {
+            if (m_slots[slot].first == key) return m_slots[slot].second;
+            if (!m_slots[slot].first) return npos;
+        }
+    }
+    // The value stored under the key, stored as `value` first when the key is new.
+    std::size_t& findOrAdd(const void* key, std::size_t value) {
+        // At most half full, so that probes stay short and an empty slot always ends them.
+        if (2 * (m_size + 1) > m_slots.size()) grow();
+        std::size_t slot = slotOf(key);
+        for (; m_slots[slot].first; slot = (slot + 1) & (m_slots.size() - 1))
+            if (m_slots[slot].first == key) return m_slots[slot].second;
+        m_slots[slot] = {key, value};
+        ++m_size;
+        return m_slots[slot].second;
+    }
+
+private:
+    // Fibonacci hashing of the address; the low bits are alignment.
+    std::size_t slotOf(const void* key) const {
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 4);
+        return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull) & (m_slots.size() - 1);
+    }
+    void grow() {
+        ArenaVector<std::pair<const void*, std::size_t>> old(std::max<std::size_t>(32, 2 * m_slots.size()),
+                                                            m_slots.get_allocator());
         old.swap(m_slots);
         m_size = 0;
         for (const auto& [known, stored] : old)
-            if (known) insert(known, stored);
+            if (known) findOrAdd(known, stored);
     }
-    std::size_t slot = slotOf(key);
-    for (; m_slots[slot].first; slot = (slot + 1) & (m_slots.size() - 1))
-        if (m_slots[slot].first == key) return false;
-    m_slots[slot] = {key, value};
-    ++m_size;
-    return true;
+
+    ArenaVector<std::pair<const void*, std::size_t>> m_slots;  // empty slots hold no key
+    std::size_t m_size = 0;
+};
+
+// kChunk values side by side, each made in place as it is added and destroyed with the chunk.
+template <typename Value, std::size_t kChunk>
+class Chunk {
+public:
+    Chunk() {}  // leaves the storage as it is: a value is made when it is added
+    ~Chunk() {
+        for (std::size_t i = 0; i < m_used; ++i) std::launder(reinterpret_cast<Value*>(m_storage) + i)->~Value();
+    }
+    Chunk(const Chunk&) = delete;
+    Chunk& operator=(const Chunk&) = delete;
+
+    Value* slots() { return reinterpret_cast<Value*>(m_storage); }
+    std::size_t& used() { return m_used; }
+
+private:
+    std::size_t m_used = 0;
+    alignas(Value) std::byte m_storage[kChunk * sizeof(Value)];
+};
+
+// Entries keyed by object identity, visited in the order they were first inserted, so that a
+// model always snaps the same way. A key is its object's address, owning nothing: the model
+// outlives the run. The values lie in chunks, in insertion order, so that a pass over them reads
+// memory in order; each entry's value shares ownership of its chunk. The first few chunks hold
+// kSmall values each (at most a kilobyte: the allocator's quick path), the others kLarge.
+template <typename Key, typename Value, std::size_t kSmall, std::size_t kLarge>
+class IdentityTable {
+public:
+    using Entry = std::pair<const Key*, std::shared_ptr<Value>>;
+
+    explicit IdentityTable(std::pmr::memory_resource* arena) : m_entries(arena), m_positions(arena) {
+        m_entries.reserve(16);
+    }
+
+    // Adds the entry, with a value made from `argument`, unless the key is already present
+    // (the first entry keeps its place); returns the new value or null.
+    template <typename Argument>
+    Value* insert(const Key* key, Argument&& argument) {
+        std::size_t& position = m_positions.findOrAdd(key, m_entries.size());
+        if (position != m_entries.size()) return nullptr;
+        if (m_next == m_end) {
+            if (m_chunks++ < kSmallChunks) addChunk<kSmall>();
+            else addChunk<kLarge>();
+        }
+        Value* value = ::new (static_cast<void*>(m_next++)) Value(std::forward<Argument>(argument));
+        ++*m_used;
+        m_entries.emplace_back(key, std::shared_ptr<Value>(m_chunk, value));
+        return value;
+    }
+    // The value stored under the key, or null.
+    const std::shared_ptr<Value>* find(const Key* key) const {
+        const std::size_t found = m_positions.find(key);
+        return found == PositionIndex::npos ? nullptr : &m_entries[found].second;
+    }
+    std::size_t size() const { return m_entries.size(); }
+    typename ArenaVector<Entry>::const_iterator begin() const { return m_entries.begin(); }
+    typename ArenaVector<Entry>::const_iterator end() const { return m_entries.end(); }
+
+private:
+    static constexpr std::size_t kSmallChunks = 4;
+
+    template <std::size_t kChunk>
+    void addChunk() {
+        auto chunk = std::make_shared<Chunk<Value, kChunk>>();
+        m_next = chunk->slots();
+        m_end = m_next + kChunk;
+        m_used = &chunk->used();
+        m_chunk = std::move(chunk);
+    }
+
+    ArenaVector<Entry> m_entries;
+    PositionIndex m_positions;
+    std::shared_ptr<void> m_chunk;  // the chunk that values go into; the entries hold the others
+    Value* m_next = nullptr;        // its next free slot
+    Value* m_end = nullptr;
+    std::size_t* m_used = nullptr;  // its count of values made
+    std::size_t m_chunks = 0;
+};
+
+}  // namespace
+
+struct Snap::Tables {
+    // The indexed road's tables; see IndexedRun.
+    struct Path {
+        std::size_t lowest;      // in frames_on_paths; only moves up, past frames that got fixed
+        std::size_t end;         // one past the path's last frame
+        std::size_t free_count;  // free frames on the path
+    };
+    static constexpr std::size_t kNone = PositionIndex::npos;
+
+    explicit Tables(std::pmr::memory_resource* arena)
+        : mates(arena), frames(arena), enclosing(arena), pending(arena), kinematically_controlled(arena),
+          kinds(arena), field_kinds(arena), indexed_mates(arena), paths(arena), frames_on_paths(arena),
+          first_link(arena), links(arena), this_pass(arena), next_pass(arena) {
+        fields.reserve(32);
+    }
+
+    IdentityTable<Physics3D::Interactions::Mate, SnapMate, 3, 64> mates;
+    IdentityTable<Kelvo::Core::Object, SnapFrame, 16, 256> frames;
+    // By frame, in the order of frames: the enclosing body or system found while collecting it,
+    // as identity only (null for none), so that linking parents does not visit the model again.
+    ArenaVector<const Kelvo::Core::Object*> enclosing;
+    // How many frames are fixed: each has its record (SnapFrame::getConstraint), set at most once.
+    std::size_t fixed_frames = 0;
+
+    // Collection: the stack of systems to visit, the kinematically controlled bodies that their
+    // lists name, the kinds by class (kindsOf) and the buffers of a system's listing.
+    ArenaVector<Physics3D::System*> pending;  // held by the model, which outlives the run
+    ArenaVector<std::shared_ptr<Physics3D::Bodies::RigidBody>> kinematically_controlled;
+    PositionIndex kinds;
+    Kelvo::Core::ObjectList fields;
+    ArenaVector<unsigned> field_kinds;
+
+    // The indexed road: the mates that can place frames, in visiting order; two paths per mate
+    // (2 * position + side); the paths' frames; the paths through each frame, as lists
+    // (first_link by frame index, then (path, next) links); a min-heap of mate positions.
+    ArenaVector<SnapMate*> indexed_mates;
+    ArenaVector<Path> paths;
+    ArenaVector<const FramePtr*> frames_on_paths;  // the mates' and frames' own links, which stay put
+    ArenaVector<std::size_t> first_link;
+    ArenaVector<std::pair<std::size_t, std::size_t>> links;
+    ArenaVector<std::size_t> this_pass;
+    ArenaVector<std::size_t> next_pass;
+};
+
+Snap::Snap() : m_arena(m_inline, sizeof m_inline) {}
+
+Snap::~Snap() { release(); }
+
+void Snap::release() {
+    m_root = nullptr;
+    if (m_tables) {
+        // A frame's parent may lie in the same chunk: let go of the links first, so that the
+        // chunks go with the tables (or stay whole with a caller that still holds a frame).
+        for (const auto& [object, frame] : m_tables->frames) frame->setParent(nullptr);
+        m_tables->~Tables();
+        m_tables = nullptr;
+    }
+    m_arena.release();
 }
 
-void Snap::PositionIndex::clear() {
-    if (m_size == 0) return;
-    std::fill(m_slots.begin(), m_slots.end(), std::pair<const void*, std::size_t>(nullptr, 0));
-    m_size = 0;
+Snap::FramePtr Snap::frameOf(const Kelvo::Core::Object* body_or_system) const {
+    const FramePtr* frame = m_tables->frames.find(body_or_system);
+    return frame ? *frame : nullptr;
 }
 
 // ---- A run ----
 
 void Snap::snap(System* target, Road road) {
+    // The tables go at the end of the run, also when it ends with an exception.
+    struct ReleaseAtEnd {
+        Snap& snap;
+        ~ReleaseAtEnd() { snap.release(); }
+    } release_at_end{*this};
     prepare(target);
     if (road == Road::PassByPass || (road == Road::Automatic && spdlog::should_log(spdlog::level::trace)))
         runPassByPass();
     else
         runIndexed();
-
-    // Keep nothing of the model after the run, only the storage of the tables. The mates go
-    // first: they hold frames, and frames that nobody else holds are kept for the next run.
-    m_root = nullptr;
-    m_indexed.clear();
-    m_mates.clear();
-    m_frames.clear();
-    m_enclosing.clear();
-    m_fixed_frames = 0;
-    m_kinematically_controlled.clear();
 }
 
 void Snap::prepare(System* target) {
-    SPDLOG_TRACE("Snapping {} {} {} {}", ObjectName{target}, m_mates.size(), m_frames.size(), m_fixed_frames);
+    release();
+    m_tables = new (m_arena.allocate(sizeof(Tables), alignof(Tables))) Tables(&m_arena);
+    Tables& tables = *m_tables;
+    SPDLOG_TRACE("Snapping {} {} {} {}", ObjectName{target}, tables.mates.size(), tables.frames.size(),
+                 tables.fixed_frames);
     m_root = target;
-    m_kinematically_controlled.clear();
-    collectMatesAndFrames(target, m_kinematically_controlled);
+    collectMatesAndFrames(target);
     linkParents();
-    for (const auto& [object, frame] : m_frames) frame->calculateDepth();
+    for (const auto& [object, frame] : tables.frames) frame->calculateDepth();
     findCommonAncestors();
-    SPDLOG_TRACE("Collection counts: {}, {}, {}", m_mates.size(), m_frames.size(), m_fixed_frames);
-    fixFramesTheModelPlaces(m_kinematically_controlled);
+    SPDLOG_TRACE("Collection counts: {}, {}, {}", tables.mates.size(), tables.frames.size(), tables.fixed_frames);
+    fixFramesTheModelPlaces();
 }
 
 // ---- Collection ----
 
-void Snap::collectMatesAndFrames(System* system, std::vector<std::shared_ptr<RigidBody>>& kinematically_controlled) {
+void Snap::collectMatesAndFrames(System* system) {
     // Depth first in listing order, each system at its first visit only: a subsystem held by two
     // fields is collected once and a cycle of systems ends. The stack keeps deep nesting off the
-    // call stack. The system handed in is alive for the whole run and is held without owning it.
-    std::vector<std::shared_ptr<System>>& pending = m_pending;
-    pending.assign(1, std::shared_ptr<System>(std::shared_ptr<System>(), system));
+    // call stack. The systems are held without owning them: the caller holds the system handed
+    // in for the whole run, and it holds the others through its fields.
+    Tables& tables = *m_tables;
+    auto& pending = tables.pending;
+    auto& fields = tables.fields;
+    auto& field_kinds = tables.field_kinds;
+    pending.assign(1, system);
     while (!pending.empty()) {
-        std::shared_ptr<System> current = std::move(pending.back());
+        System* current = pending.back();
         pending.pop_back();
         // A system has its frame from its first visit on.
-        if (!current || m_frames.find(current.get())) continue;
+        if (!current || tables.frames.find(current)) continue;
 
         // What getValues<Mate>, <Body> and <System> give, from one listing.
-        m_fields.clear();
-        current->extractObjectFieldsTo(m_fields);
-        m_field_kinds.clear();
-        for (const ObjectPtr& field : m_fields) m_field_kinds.push_back(field ? kindsOf(*field) : 0);
+        fields.clear();
+        current->extractObjectFieldsTo(fields);
+        field_kinds.clear();
+        field_kinds.reserve(fields.size());
+        for (const ObjectPtr& field : fields) field_kinds.push_back(field ? kindsOf(*field) : 0);
 
-        for (std::size_t i = 0; i < m_fields.size(); ++i) {
-            if (!(m_field_kinds[i] & kMate)) continue;
-            auto mate = std::static_pointer_cast<Physics3D::Interactions::Mate>(m_fields[i]);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (!(field_kinds[i] & kMate)) continue;
+            auto mate = std::static_pointer_cast<Physics3D::Interactions::Mate>(fields[i]);
             std::array<ConnectorPtr, 2> connectors;
             std::array<SnapMate::Connector, 2> read;
             if (!readConnectors(*mate, connectors, read)) continue;
-            if (SnapMate* snap_mate = m_mates.insert(mate.get(), std::move(mate))) {
+            if (SnapMate* snap_mate = tables.mates.insert(mate.get(), std::move(mate))) {
                 snap_mate->connectors = std::move(connectors);
                 snap_mate->read = read;
-                readMate(*snap_mate, m_field_kinds[i]);
+                readMate(*snap_mate, field_kinds[i]);
             }
         }
-        for (std::size_t i = 0; i < m_fields.size(); ++i) {
-            if (!(m_field_kinds[i] & kBody)) continue;
-            addFrame(m_fields[i], placementOf(static_cast<const Physics3D::Bodies::Body&>(*m_fields[i])));
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (!(field_kinds[i] & kBody)) continue;
+            addFrame(*fields[i], placementOf(static_cast<const Physics3D::Bodies::Body&>(*fields[i])));
         }
-        addFrame(current, current->local_transform());
+        addFrame(*current, current->local_transform());
 
-        for (std::size_t i = m_fields.size(); i-- > 0;)
-            if (m_field_kinds[i] & kSystem) pending.push_back(std::static_pointer_cast<System>(std::move(m_fields[i])));
-        m_fields.clear();
-        for (auto& body : current->kinematically_controlled()) kinematically_controlled.push_back(std::move(body));
+        for (std::size_t i = fields.size(); i-- > 0;)
+            if (field_kinds[i] & kSystem) pending.push_back(static_cast<System*>(fields[i].get()));
+        fields.clear();
+        for (auto& body : current->kinematically_controlled())
+            tables.kinematically_controlled.push_back(std::move(body));
     }
 }
 
-void Snap::addFrame(const ObjectPtr& object, std::shared_ptr<Physics3D::Transform> transform) {
-    SnapFrame* frame = m_frames.insert(object.get(), std::move(transform));
+void Snap::addFrame(const Object& object, std::shared_ptr<Physics3D::Transform> transform) {
+    Tables& tables = *m_tables;
+    SnapFrame* frame = tables.frames.insert(&object, std::move(transform));
     if (!frame) return;
-    frame->setIndex(m_frames.size() - 1);
-    m_enclosing.push_back(enclosingBodyOrSystem(*object).get());
+    frame->setIndex(tables.frames.size() - 1);
+    tables.enclosing.push_back(enclosingBodyOrSystem(object));
 }
 
 void Snap::readMate(SnapMate& snap_mate, unsigned kinds) {
@@ -215,50 +391,72 @@ void Snap::readMate(SnapMate& snap_mate, unsigned kinds) {
     }
 }
 
+namespace {
+
+// Whether a class, by its list of class names, is T or derives from T: a class's list begins
+// with its base's, so T's name stands at the same place in the lists of all classes derived from T.
+template <typename T>
+bool isA(const std::vector<std::string>& classes) {
+    const std::vector<std::string>& own = T::staticTypeList();
+    return classes.size() >= own.size() && classes[own.size() - 1] == own.back();
+}
+
+}  // namespace
+
 unsigned Snap::kindsOf(const Object& object) {
-    // One entry per dynamic type met: an object's type_info is unique to its type.
-    const std::type_info& type = typeid(object);
-    const std::size_t known = m_kinds.find(&type);
-    if (known != PositionIndex::npos) return static_cast<unsigned>(known);
-    using namespace Physics3D::Interactions;
-    unsigned kinds = 0;
-    if (dynamic_cast<const Mate*>(&object)) kinds |= kMate;
-    if (dynamic_cast<const System*>(&object)) kinds |= kSystem;
-    if (dynamic_cast<const Physics3D::Bodies::Body*>(&object)) kinds |= kBody;
-    if (dynamic_cast<const Hinge*>(&object)) kinds |= kHinge;
-    if (dynamic_cast<const Prismatic*>(&object)) kinds |= kPrismatic;
-    if (dynamic_cast<const Cylindrical*>(&object)) kinds |= kCylindrical;
-    if (dynamic_cast<const Physics3D::Bodies::Kinematics*>(&object)) kinds |= kKinematics;
-    m_kinds.insert(&type, kinds);
-    return kinds;
+    // An object's list of class names is one per class: the kinds are read from it at the first
+    // object of the class in the run.
+    const std::vector<std::string>& classes = object.getTypeList();
+    std::size_t& known = m_tables->kinds.findOrAdd(&classes, kUnknownKinds);
+    if (known == kUnknownKinds) {
+        using namespace Physics3D::Interactions;
+        const std::pair<bool, Kind> branches[] = {
+            {isA<Mate>(classes), kMate},
+            {isA<System>(classes), kSystem},
+            {isA<Physics3D::Bodies::Body>(classes), kBody},
+            {isA<Physics3D::Bodies::Kinematics>(classes), kKinematics},
+        };
+        known = 0;
+        for (const auto& [is, kind] : branches)
+            if (is) known |= kind;
+        // The kinds of mate, looked for in mates only.
+        if (known & kMate) {
+            if (isA<Hinge>(classes)) known |= kHinge;
+            if (isA<Prismatic>(classes)) known |= kPrismatic;
+            if (isA<Cylindrical>(classes)) known |= kCylindrical;
+        }
+    }
+    return static_cast<unsigned>(known);
 }
 
 std::shared_ptr<Physics3D::Transform> Snap::placementOf(const Physics3D::Bodies::Body& body) {
-    // What body.kinematics() reads, with its cast decided once per class of kinematics.
+    // What body.kinematics() reads, with its class decided once per run.
     std::shared_ptr<Physics::Bodies::Kinematics> kinematics = body.Physics::Bodies::Body::kinematics();
     if (!kinematics || !(kindsOf(*kinematics) & kKinematics)) return nullptr;
     return std::static_pointer_cast<Physics3D::Bodies::Kinematics>(std::move(kinematics))->local_transform();
 }
 
-ObjectPtr Snap::enclosingBodyOrSystem(const Object& object) {
+const Object* Snap::enclosingBodyOrSystem(const Object& object) {
     for (ObjectPtr owner = object.getOwner(); owner; owner = owner->getOwner())
-        if (kindsOf(*owner) & (kSystem | kBody)) return owner;
+        if (kindsOf(*owner) & (kSystem | kBody)) return owner.get();
     return nullptr;
 }
 
 void Snap::linkParents() {
     // The first body or system on the owner chain decides, also when it has no frame.
-    for (const auto& [object, frame] : m_frames)
-        if (const Object* enclosing = m_enclosing[frame->getIndex()]) frame->setParent(m_frames.find(enclosing));
+    const Tables& tables = *m_tables;
+    for (const auto& [object, frame] : tables.frames)
+        if (const Object* enclosing = tables.enclosing[frame->getIndex()])
+            if (const FramePtr* parent = tables.frames.find(enclosing)) frame->setParent(*parent);
 }
 
 void Snap::findCommonAncestors() {
-    for (const auto& [mate, snap_mate] : m_mates) {
+    for (const auto& [mate, snap_mate] : m_tables->mates) {
         auto& frames = snap_mate->frames;
         for (int side = 0; side < 2; ++side) {
             // connectorFrame's answer, from the owner read with the connector.
             const Object* owner = snap_mate->read[side].owner;
-            frames[side] = owner ? m_frames.find(owner) : nullptr;
+            frames[side] = owner ? frameOf(owner) : nullptr;
         }
         snap_mate->common_ancestor = findCommonAncestor(frames[0], frames[1]);
         SPDLOG_TRACE("Common ancestor of {} and {} is {}", FrameName{frames[0].get()}, FrameName{frames[1].get()},
@@ -266,11 +464,12 @@ void Snap::findCommonAncestors() {
     }
 }
 
-void Snap::fixFramesTheModelPlaces(const std::vector<std::shared_ptr<RigidBody>>& kinematically_controlled) {
-    for (const auto& body : kinematically_controlled)
-        if (FramePtr frame = m_frames.find(body.get())) frame->setIsKinematicallyControlled();
+void Snap::fixFramesTheModelPlaces() {
+    const Tables& tables = *m_tables;
+    for (const auto& body : tables.kinematically_controlled)
+        if (const FramePtr* frame = tables.frames.find(body.get())) (*frame)->setIsKinematicallyControlled();
     // A frame without transform stands at the identity and is never written.
-    for (const auto& [object, frame] : m_frames)
+    for (const auto& [object, frame] : tables.frames)
         if (!frame->getTransform() || !frame->isDefault() || frame->isKinematicallyControlled())
             addRecord(frame, SnapConstraintType::Forced);
 }
@@ -279,7 +478,7 @@ void Snap::fixFramesTheModelPlaces(const std::vector<std::shared_ptr<RigidBody>>
 
 FramePtr Snap::connectorFrame(const ConnectorPtr& connector) const {
     ObjectPtr owner = connector ? connector->getOwner() : nullptr;
-    return owner ? m_frames.find(owner.get()) : nullptr;
+    return owner ? frameOf(owner.get()) : nullptr;
 }
 
 void Snap::search(const ConnectorPtr& connector, const SnapMate& mate, std::vector<FramePtr>& result) const {
@@ -298,15 +497,9 @@ FramePtr Snap::force(const ConnectorPtr& connector) {
     return highest;
 }
 
-void Snap::addRecord(const FramePtr& frame, SnapConstraintType type) {
-    if (!isFree(*frame)) return;
-    frame->setConstraint(type);
-    ++m_fixed_frames;
-}
-
 void Snap::place(SnapMate& mate, int side, const FramePtr& frame) {
-    constrain(frame, mate, side);
     mate.is_used = true;
+    constrain(frame, mate, side);
 }
 
 void Snap::forceFrame(const FramePtr& frame) {
@@ -370,9 +563,9 @@ void Snap::runPassByPass() {
     std::vector<FramePtr> candidates[2];
     for (;;) {
         // One pass: every mate not yet used searches both sides and moves a frame if it can.
-        for (const auto& [mate, snap_mate] : m_mates) snap_mate->force_candidate = nullptr;
-        const std::size_t records_before = m_fixed_frames;
-        for (const auto& [mate, snap_mate] : m_mates) {
+        for (const auto& [mate, snap_mate] : m_tables->mates) snap_mate->force_candidate = nullptr;
+        const std::size_t records_before = m_tables->fixed_frames;
+        for (const auto& [mate, snap_mate] : m_tables->mates) {
             if (snap_mate->is_used || !snap_mate->common_ancestor) continue;
             for (int side = 0; side < 2; ++side) {
                 candidates[side].clear();
@@ -387,11 +580,11 @@ void Snap::runPassByPass() {
             else if (!candidates[1].empty())
                 snap_mate->force_candidate = candidates[1].front();
         }
-        if (m_fixed_frames != records_before) continue;
+        if (m_tables->fixed_frames != records_before) continue;
 
         // Stuck: fix the candidate of the first mate that has one, and search again.
         bool forced = false;
-        for (const auto& [mate, snap_mate] : m_mates) {
+        for (const auto& [mate, snap_mate] : m_tables->mates) {
             if (snap_mate->is_used || !snap_mate->force_candidate) continue;
             if (!forced) forceFrame(snap_mate->force_candidate);
             forced = true;
@@ -417,13 +610,23 @@ void Snap::runPassByPass() {
 
 class Snap::IndexedRun {
 public:
-    explicit IndexedRun(Snap& snap)
-        : m_snap(snap), m_tables(snap.m_indexed) {
-        m_tables.clear();
-        m_tables.first_link.assign(m_snap.m_frames.size(), kNone);
-        for (const auto& [mate, snap_mate] : m_snap.m_mates)
+    // Indexes the mates that can place frames; from here on, every frame that gets fixed is
+    // told to frameFixed (by addRecord, the one place that fixes frames).
+    explicit IndexedRun(Snap& snap) : m_snap(snap), m_tables(*snap.m_tables) {
+        const std::size_t mates = m_tables.mates.size();
+        m_tables.indexed_mates.reserve(mates);
+        m_tables.paths.reserve(2 * mates);
+        m_tables.frames_on_paths.reserve(2 * mates);
+        m_tables.links.reserve(2 * mates);
+        m_tables.this_pass.reserve(mates);
+        m_tables.first_link.assign(m_tables.frames.size(), kNone);
+        for (const auto& [mate, snap_mate] : m_tables.mates)
             if (snap_mate->common_ancestor) addMate(*snap_mate);
+        m_snap.m_index = this;
     }
+    ~IndexedRun() { m_snap.m_index = nullptr; }
+    IndexedRun(const IndexedRun&) = delete;
+    IndexedRun& operator=(const IndexedRun&) = delete;
 
     void run() {
         for (;;) {
@@ -433,9 +636,7 @@ public:
                 auto side = sideToMove(position);
                 if (!side) continue;  // no longer movable: its only free frame was fixed meanwhile
                 m_sweep = position + 1;
-                const FramePtr& frame = lowestFree(pathOf(position, *side));
-                m_snap.place(*m_tables.mates[position], *side, frame);
-                frameFixed(*frame);
+                m_snap.place(*m_tables.indexed_mates[position], *side, lowestFree(pathOf(position, *side)));
                 placed = true;
             }
             m_sweep = 0;
@@ -445,29 +646,43 @@ public:
                 continue;
             }
 
-            while (m_force_cursor < m_tables.mates.size() && !hasFreeFrames(m_force_cursor)) ++m_force_cursor;
-            if (m_force_cursor == m_tables.mates.size()) return;
-            const FramePtr& frame = lowestFree(pathOf(m_force_cursor, freeCount(m_force_cursor, 0) > 0 ? 0 : 1));
-            m_snap.forceFrame(frame);
-            frameFixed(*frame);
+            const std::size_t mates = m_tables.indexed_mates.size();
+            while (m_force_cursor < mates && !hasFreeFrames(m_force_cursor)) ++m_force_cursor;
+            if (m_force_cursor == mates) return;
+            m_snap.forceFrame(lowestFree(pathOf(m_force_cursor, freeCount(m_force_cursor, 0) > 0 ? 0 : 1)));
+        }
+    }
+
+    // Lowers the counts of the paths through a newly fixed frame. A mate that becomes movable
+    // waits for the pass that reaches its position.
+    void frameFixed(const SnapFrame& frame) {
+        for (std::size_t link = m_tables.first_link[frame.getIndex()]; link != kNone;
+             link = m_tables.links[link].second) {
+            const std::size_t path = m_tables.links[link].first;
+            --m_tables.paths[path].free_count;
+            const std::size_t position = path / 2;
+            if (!sideToMove(position)) continue;
+            if (position >= m_sweep) pushThisPass(position);
+            else m_tables.next_pass.push_back(position);
         }
     }
 
 private:
-    using Path = IndexedTables::Path;
-    static constexpr std::size_t kNone = IndexedTables::kNone;
+    using Path = Tables::Path;
+    static constexpr std::size_t kNone = Tables::kNone;
 
     void addMate(SnapMate& mate) {
-        const std::size_t position = m_tables.mates.size();
-        m_tables.mates.push_back(&mate);
+        const std::size_t position = m_tables.indexed_mates.size();
+        m_tables.indexed_mates.push_back(&mate);
         for (int side = 0; side < 2; ++side) {
-            Path path{m_tables.frames_on_paths.size(), 0};
+            Path path{m_tables.frames_on_paths.size(), 0, 0};
             for (const FramePtr* frame = &mate.frames[side];
                  *frame && (*frame)->getParent() && *frame != mate.common_ancestor; frame = &(*frame)->getParent()) {
                 addPathThrough(**frame, m_tables.paths.size());
-                if (m_snap.isFree(**frame)) ++path.free_count;
-                m_tables.frames_on_paths.push_back(*frame);
+                if (isFree(**frame)) ++path.free_count;
+                m_tables.frames_on_paths.push_back(frame);
             }
+            path.end = m_tables.frames_on_paths.size();
             m_tables.paths.push_back(path);
         }
         if (sideToMove(position)) pushThisPass(position);
@@ -489,17 +704,22 @@ private:
     // The counts first: they rule out most mates without a visit to the mate itself.
     std::optional<int> sideToMove(std::size_t position) {
         const std::optional<int> side = movableSide(freeCount(position, 0), freeCount(position, 1));
-        if (!side || m_tables.mates[position]->is_used) return std::nullopt;
+        if (!side || m_tables.indexed_mates[position]->is_used) return std::nullopt;
         return side;
     }
 
     bool hasFreeFrames(std::size_t position) {
-        return !m_tables.mates[position]->is_used && freeCount(position, 0) + freeCount(position, 1) > 0;
+        return !m_tables.indexed_mates[position]->is_used && freeCount(position, 0) + freeCount(position, 1) > 0;
     }
 
+    // The path's lowest free frame. Its count says there is one; a path that has none left
+    // means the counts and the frames' records parted, and the run stops rather than read on.
     const FramePtr& lowestFree(Path& path) {
-        while (!m_snap.isFree(*m_tables.frames_on_paths[path.lowest])) ++path.lowest;
-        return m_tables.frames_on_paths[path.lowest];
+        while (path.lowest < path.end && !isFree(**m_tables.frames_on_paths[path.lowest])) ++path.lowest;
+        if (path.lowest == path.end)
+            throw std::logic_error("Snapping: a path counts " + std::to_string(path.free_count) +
+                                   " free frames but holds none");
+        return *m_tables.frames_on_paths[path.lowest];
     }
 
     void pushThisPass(std::size_t position) {
@@ -513,23 +733,21 @@ private:
         return position;
     }
 
-    // A mate that becomes movable waits for the pass that reaches its position.
-    void frameFixed(const SnapFrame& frame) {
-        for (std::size_t link = m_tables.first_link[frame.getIndex()]; link != kNone;
-             link = m_tables.links[link].second) {
-            const std::size_t path = m_tables.links[link].first;
-            --m_tables.paths[path].free_count;
-            const std::size_t position = path / 2;
-            if (!sideToMove(position)) continue;
-            if (position >= m_sweep) pushThisPass(position);
-            else m_tables.next_pass.push_back(position);
-        }
-    }
-
     Snap& m_snap;
-    IndexedTables& m_tables;
+    Tables& m_tables;
     std::size_t m_sweep = 0;         // the position the current pass has reached
     std::size_t m_force_cursor = 0;  // mates before it have no free frames left
 };
 
-void Snap::runIndexed() { IndexedRun(*this).run(); }
+void Snap::runIndexed(const std::function<void()>& once_counted) {
+    IndexedRun run(*this);
+    if (once_counted) once_counted();
+    run.run();
+}
+
+void Snap::addRecord(const FramePtr& frame, SnapConstraintType type) {
+    if (!isFree(*frame)) return;
+    frame->setConstraint(type);
+    ++m_tables->fixed_frames;
+    if (m_index) m_index->frameFixed(*frame);
+}

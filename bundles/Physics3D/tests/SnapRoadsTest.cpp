@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "Physics3D/Interactions/Cylindrical.h"
 #include "Physics3D/Interactions/Hinge.h"
@@ -18,6 +19,7 @@
 #include "Physics3D/Snap.h"
 #include "kelvo.testing/SnapModels.h"
 #include "kelvo.testing/LogCapture.h"
+#include "SnapInspection.h"
 
 namespace {
 
@@ -124,9 +126,8 @@ TEST(SnapRoads, TheIndexedRoadPlacesWhatThePassByPassRoadPlaces) {
     }
 }
 
-// A snapper keeps its tables' storage from run to run, and the frames and mate states that
-// nobody else holds: used again on models of every family, on both roads, it places what a
-// fresh one places, and a frame that a caller still holds is left to the caller.
+// A snapper run again, on models of every family and on both roads, places what a fresh one
+// places: every run starts from empty tables.
 TEST(SnapRoads, ASnapperUsedAgainPlacesWhatAFreshOnePlaces) {
     std::mt19937_64 rng(kSeed + 1);
     SnapModelFactory factory;
@@ -146,56 +147,80 @@ TEST(SnapRoads, ASnapperUsedAgainPlacesWhatAFreshOnePlaces) {
             }
         }
     }
-
-    SnapModel model = factory.build(chainLayout(3, MateOrder::Forward, rng));
-    reused.prepare(model.root.get());
-    const std::shared_ptr<SnapFrame> held = reused.frameOf(model.bodies[1].get());
-    ASSERT_TRUE(held);
-    const auto transform = held->getTransform();
-    reused.snap(model.root.get());
-    SnapModel other = factory.build(chainLayout(3, MateOrder::Forward, rng));
-    reused.snap(other.root.get());
-    EXPECT_EQ(held->getTransform(), transform);
 }
 
-// A snapper that goes, or is replaced, while it holds a prepared run lets go of the model: the
-// frames' links to their parents keep nothing alive.
-TEST(SnapRoads, ASnapperDroppedOrReplacedAfterPreparingKeepsNothing) {
-    std::mt19937_64 rng(kSeed + 2);
+// A run that follows a prepared one, with the same snapper, moves nothing of the prepared model
+// and places its own as a fresh snapper does.
+TEST(SnapRoads, ARunAfterAPreparedOneStartsFromEmptyTables) {
+    std::mt19937_64 rng(kSeed + 3);
     SnapModelFactory factory;
-    for (bool replaced : {false, true}) {
-        SCOPED_TRACE(replaced ? "replaced" : "dropped");
-        std::weak_ptr<Physics3D::System> root;
-        std::weak_ptr<Physics3D::Transform> transform;
-        {
-            SnapModel model = factory.build(nestedLayout(4, 3, 2, rng));
-            root = model.root;
-            transform = model.transforms().back();
-            ASSERT_FALSE(transform.expired());
-            Snap snapper;
-            snapper.prepare(model.root.get());
-            ASSERT_TRUE(snapper.frameOf(model.bodies.back().get())->getParent());
-            if (replaced) snapper = Snap();
+    for (Snap::Road road : {Snap::Road::Indexed, Snap::Road::PassByPass}) {
+        const SnapLayout layout = chainLayout(6, MateOrder::Forward, rng);
+        SnapModel prepared = factory.build(layout), snapped = factory.build(layout), fresh = factory.build(layout);
+        Snap snapper;
+        SnapInspection(snapper).prepare(prepared.root.get());
+        snapper.snap(snapped.root.get(), road);
+        Snap().snap(fresh.root.get(), road);
+        const SnapModel untouched = factory.build(layout);
+        const auto preparedTransforms = prepared.transforms(), untouchedTransforms = untouched.transforms();
+        const auto snappedTransforms = snapped.transforms(), freshTransforms = fresh.transforms();
+        for (std::size_t t = 0; t < preparedTransforms.size(); ++t) {
+            ASSERT_TRUE(sameTransform(preparedTransforms[t], untouchedTransforms[t])) << "transform " << t;
+            ASSERT_TRUE(sameTransform(snappedTransforms[t], freshTransforms[t])) << "transform " << t;
         }
-        EXPECT_TRUE(root.expired());
-        EXPECT_TRUE(transform.expired());
     }
 }
 
-// A snapper moved from, even in the middle of a prepared run, snaps the next model as a fresh one.
-TEST(SnapRoads, ASnapperMovedFromSnapsAsAFreshOne) {
-    std::mt19937_64 rng(kSeed + 3);
+// Every object of the model, as reached from its root through object fields and list entries.
+std::vector<std::weak_ptr<Kelvo::Core::Object>> everyObject(const SnapModel& model) {
+    std::vector<std::weak_ptr<Kelvo::Core::Object>> found;
+    std::set<const Kelvo::Core::Object*> seen;
+    std::vector<Kelvo::Core::ObjectPtr> pending{model.root};
+    while (!pending.empty()) {
+        Kelvo::Core::ObjectPtr object = std::move(pending.back());
+        pending.pop_back();
+        if (!object || !seen.insert(object.get()).second) continue;
+        found.push_back(object);
+        Kelvo::Core::ObjectList fields;
+        object->extractObjectFieldsTo(fields);
+        for (auto& field : fields) pending.push_back(std::move(field));
+        Kelvo::Core::EntryList entries;
+        object->extractEntriesTo(entries);
+        for (const auto& [key, value] : entries) {
+            if (value.isObject()) pending.push_back(value.asObject());
+            if (value.isArray())
+                for (const Kelvo::Core::Any& item : value.asArray())
+                    if (item.isObject()) pending.push_back(item.asObject());
+        }
+    }
+    return found;
+}
+
+// A snapper that lives on after its run, or that only prepared one, holds nothing of the
+// model: once the model goes, every object of it is gone, the placements written included.
+TEST(SnapRoads, ASnapperKeepsNothingOfAModelAfterItsRun) {
+    std::mt19937_64 rng(kSeed + 2);
     SnapModelFactory factory;
-    const SnapLayout layout = treeLayout(40, rng);
-    SnapModel prepared = factory.build(layout), fresh = factory.build(layout), again = factory.build(layout);
-    Snap movedFrom;
-    movedFrom.prepare(prepared.root.get());
-    Snap movedTo(std::move(movedFrom));
-    Snap().snap(fresh.root.get());
-    movedFrom.snap(again.root.get());
-    const auto freshTransforms = fresh.transforms(), againTransforms = again.transforms();
-    for (std::size_t t = 0; t < freshTransforms.size(); ++t)
-        ASSERT_TRUE(sameTransform(freshTransforms[t], againTransforms[t])) << "transform " << t;
+    for (const Family& family : families()) {
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(family.name + (step == 2 ? " prepared, snapper dropped" : " snapped"));
+            std::vector<std::weak_ptr<Kelvo::Core::Object>> objects;
+            Snap snapper;
+            {
+                SnapModel model = factory.build(family.make(rng));
+                if (step < 2) {
+                    snapper.snap(model.root.get(), step == 0 ? Snap::Road::Indexed : Snap::Road::PassByPass);
+                } else {
+                    Snap prepared;
+                    SnapInspection(prepared).prepare(model.root.get());
+                    ASSERT_NE(SnapInspection(prepared).frameOf(model.root.get()), nullptr);
+                }
+                objects = everyObject(model);
+                ASSERT_GT(objects.size(), 3u);
+            }
+            for (std::size_t i = 0; i < objects.size(); ++i) EXPECT_TRUE(objects[i].expired()) << "object " << i;
+        }
+    }
 }
 
 // ---- Geometry, computed here without the snapper's own composition ----

@@ -15,6 +15,7 @@
 #include "kelvo.testing/PoseExpectations.h"
 #include "kelvo.testing/SnapModels.h"
 #include "kelvo.testing/LogCapture.h"
+#include "SnapInspection.h"
 
 namespace {
 
@@ -414,13 +415,54 @@ TEST(Snap, ForceFixesTheHighestFreeFrameBelowTheTop) {
     SnapModelFactory factory;
     SnapModel model = factory.build(layout);
     Snap snapper;
-    snapper.prepare(model.root.get());
+    SnapInspection run(snapper);
+    run.prepare(model.root.get());
     const auto connector = model.connectors[onX];
-    EXPECT_EQ(snapper.force(connector), snapper.frameOf(model.systems[outer].get()));
-    EXPECT_EQ(snapper.force(connector), snapper.frameOf(model.systems[inner].get()));
-    EXPECT_EQ(snapper.force(connector), snapper.frameOf(model.bodies[x].get()));
-    EXPECT_EQ(snapper.force(connector), nullptr);
-    EXPECT_FALSE(snapper.isFree(*snapper.frameOf(model.bodies[x].get())));
+    EXPECT_EQ(run.force(connector), run.frameOf(model.systems[outer].get()));
+    EXPECT_EQ(run.force(connector), run.frameOf(model.systems[inner].get()));
+    EXPECT_EQ(run.force(connector), run.frameOf(model.bodies[x].get()));
+    EXPECT_EQ(run.force(connector), nullptr);
+    EXPECT_FALSE(SnapInspection::isFree(*run.frameOf(model.bodies[x].get())));
+}
+
+// Two free bodies A and B joined by a hinge, the run prepared: the mate sees one free frame on
+// each side.
+struct PreparedPair {
+    PreparedPair() {
+        p.layout.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
+        model = factory.build(p.layout);
+        run.prepare(model.root.get());
+    }
+    std::shared_ptr<SnapFrame> frameOf(int body) const { return run.frameOf(model.bodies[body].get()); }
+
+    Pair p = pair();
+    SnapModelFactory factory;
+    SnapModel model;
+    Snap snapper;
+    SnapInspection run{snapper};
+};
+
+// The indexed road's counts follow every frame that gets fixed, also one fixed after they were
+// made: forcing A leaves B alone to be placed.
+TEST(Snap, TheIndexedRoadCountsEveryFrameFixedAfterItsCountsWereMade) {
+    PreparedPair prepared;
+    const Pair& p = prepared.p;
+    prepared.run.runIndexed(
+        [&] { EXPECT_EQ(prepared.run.force(prepared.model.connectors[p.connectorA]), prepared.frameOf(p.a)); });
+    const auto a = prepared.model.bodies[p.a]->kinematics()->local_transform();
+    const auto b = prepared.model.bodies[p.b]->kinematics()->local_transform();
+    EXPECT_EQ(a->position(), nullptr);
+    expectPose(AffineTransform(b->position(), b->rotation()), {1, 0, 0}, {0, 0, 0, 1}, kTolerance);
+}
+
+// A path whose count says it holds a free frame that it does not hold stops the run rather
+// than read past the path's end: here both frames are fixed behind the counts' back.
+TEST(Snap, TheIndexedRoadChecksThatAPathHoldsTheFreeFrameItCounts) {
+    PreparedPair prepared;
+    EXPECT_THROW(prepared.run.runIndexed([&] {
+        for (int body : {prepared.p.a, prepared.p.b}) prepared.frameOf(body)->setConstraint(SnapConstraintType::Forced);
+    }),
+                 std::logic_error);
 }
 
 }  // namespace

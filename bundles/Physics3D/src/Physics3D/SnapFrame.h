@@ -1,8 +1,8 @@
 #pragma once
 // What mate snapping works on during one run: a frame per collected body or system, which keeps
 // the record of why it is fixed, and the state of each usable mate. Both are held by shared
-// pointers and let go of the model with the run (a snapper keeps the blank ones for its next run);
-// a frame writes into the model only through updateTransform.
+// pointers and let go of the model with the run; a frame writes into the model only through
+// updateTransform.
 
 #include <array>
 #include <cstddef>

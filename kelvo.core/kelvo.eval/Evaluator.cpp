@@ -28,14 +28,14 @@ ModelDeclPtr findTypeOfMember(const ObjectPtr& object, const std::string& member
     return nullptr;
 }
 
-bool startsAtConst(const std::vector<NodePtr>& path) {
-    const Node* front = path.front().get();
+bool startsAtConst(const SortedAssignment::Path& path) {
+    const Node* front = path.peek(0);
     return front && front->isModelDeclaration() && static_cast<const ModelDeclaration*>(front)->isConst();
 }
 
 // The name of an object created on a path: the start's name and the members up to `last`.
-std::string pathName(std::string start, const std::vector<NodePtr>& path, std::size_t last) {
-    for (std::size_t i = 1; i <= last; ++i) start += "." + SortedAssignment::nameOf(path[i].get());
+std::string pathName(std::string start, const SortedAssignment::Path& path, std::size_t last) {
+    for (std::size_t i = 1; i <= last; ++i) start += "." + SortedAssignment::nameOf(path.peek(i));
     return start;
 }
 
@@ -80,7 +80,7 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
     for (const SortedAssignmentPtr& assignment : assignments) {
         if (!assignment || !assignment->isValid()) continue;
 
-        const std::vector<NodePtr>& thisPath = assignment->getThisPath();
+        const SortedAssignment::Path& thisPath = assignment->getThisPath();
         ObjectPtr walkedSelf;
         const ObjectPtr& self = thisPath.empty() ? root : instanceAt(root, thisPath, 0, walkedSelf);
         if (!self) return nullptr;
@@ -91,16 +91,16 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
             document && document != m_expr_evaluator->currentDocument())
             m_expr_evaluator->setCurrentDocument(owner->getOwningDocument());
 
-        const std::vector<NodePtr>& targetPath = assignment->getTargetPath();
+        const SortedAssignment::Path& targetPath = assignment->getTargetPath();
         ObjectPtr walkedTarget;
         const ObjectPtr& target = instanceAt(root, targetPath, 1, walkedTarget);
         if (!target) return nullptr;
-        const NodePtr& member = targetPath.back();
-        const std::string& memberName = SortedAssignment::nameOf(member.get());
+        const std::string& memberName = SortedAssignment::nameOf(targetPath.peek(targetPath.size() - 1));
 
         // A declaration without a value receives a new instance of its member's model.
         const ExprPtr& expression = assignment->value();
-        Any value = expression ? m_expr_evaluator->evalDynamic(expression) : newInstanceOf(member, target);
+        Any value =
+            expression ? m_expr_evaluator->evalDynamic(expression) : newInstanceOf(targetPath.back(), target);
 
         if (value.isObject()) adopt(value.asObject(), target, memberName);
         if (value.isUndefined()) {
@@ -125,14 +125,14 @@ void Evaluator::adopt(const ObjectPtr& value, const ObjectPtr& target, const std
     }
 }
 
-const ObjectPtr& Evaluator::instanceAt(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset,
+const ObjectPtr& Evaluator::instanceAt(const ObjectPtr& root, const SortedAssignment::Path& path, std::size_t offset,
                                        ObjectPtr& walked) {
     if (!path.empty() && root && !startsAtConst(path) && path.size() <= offset + 1) return root;  // no walk
     walked = walk(root, path, offset);
     return walked;
 }
 
-ObjectPtr Evaluator::walk(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset) {
+ObjectPtr Evaluator::walk(const ObjectPtr& root, const SortedAssignment::Path& path, std::size_t offset) {
     if (path.empty() || !root) return nullptr;
 
     // The path starts at a const model's singleton or at the root.
@@ -141,7 +141,7 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const std::vector<NodePtr>& pat
         fromConst ? m_expr_evaluator->createInstance(path.front()->asModelDeclaration(), nullptr) : root;
 
     for (std::size_t i = 1; i + offset < path.size(); ++i) {
-        const std::string& member = SortedAssignment::nameOf(path[i].get());
+        const std::string& member = SortedAssignment::nameOf(path.peek(i));
         Any value = walked->getDynamic(member);
         if (!value.isUndefined()) {
             ObjectPtr next = value.asObject();
@@ -160,7 +160,7 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const std::vector<NodePtr>& pat
         ObjectPtr created = m_expr_evaluator->createInstance(type, walked);
         if (!type->isConst())
             created->m_name =
-                pathName(fromConst ? SortedAssignment::nameOf(path.front().get()) : rootName(root), path, i);
+                pathName(fromConst ? SortedAssignment::nameOf(path.peek(0)) : rootName(root), path, i);
         walked->setDynamic(member, Any(created));
         walked = std::move(created);
     }

@@ -35,20 +35,22 @@ public:
     // A field's object (the class may be incomplete where a destructor is defined inline).
     template <typename T>
     static void drop(std::shared_ptr<T>& field) {
-        if (field) dropOne(field);
+        // Whether the field has a reference count block (an empty owner orders first), the test
+        // its own destructor makes after this one: the compiler can merge the two.
+        if (std::weak_ptr<void>().owner_before(field)) dropOne(field);
     }
     template <typename T>
     static void drop(std::vector<std::shared_ptr<T>>& list) {
-        if (!list.empty()) dropEach(list);
+        if (list.data()) dropEach(list);  // the test the list's destructor makes too
     }
     // The objects among extra values, directly or in lists.
     static void drop(DynamicValues& values) {
-        if (values.size() != 0) dropValues(values);
+        if (values.m_entries.data()) dropValues(values);
     }
 
+private:
     static constexpr unsigned kInlineDepth = 64;
 
-private:
     // Out of line, so that a destructor stays as small as one that only destroys its members.
     template <typename T>
     [[gnu::noinline]] static void dropOne(std::shared_ptr<T>& field) {

@@ -217,16 +217,12 @@ private:
             m_b.assign(model, path(), any(m_expressions), m_input.ConsumeBool() ? path() : std::vector<VarDeclPtr>{});
             return;
         }
-        // Paths through any node, empty ones included, and the entry's own flags. A model stands
-        // only first: an entry owns the segments past the first, so a model there would make the
-        // model's list own the model itself, a cycle that no front end builds.
+        // Paths through any node, empty ones included, and the entry's own flags. An entry owns
+        // no node of its paths, so any node may stand anywhere, models included.
         std::vector<NodePtr> this_path, target_path;
         for (auto* nodes : {&this_path, &target_path}) {
             const int length = m_input.ConsumeIntegralInRange(0, 4);
-            for (int i = 0; i < length; ++i) {
-                NodePtr node = anyNode();
-                nodes->push_back(i > 0 && node && node->isModelDeclaration() ? nullptr : node);
-            }
+            for (int i = 0; i < length; ++i) nodes->push_back(anyNode());
         }
         auto entries = model->getTopologicalSort();
         entries.push_back(SortedAssignment::create(this_path, target_path, 0, 0, 0, m_input.ConsumeBool(),

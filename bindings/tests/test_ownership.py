@@ -57,6 +57,24 @@ def test_set_dynamic_moves_only_what_the_object_keeps_as_an_extra_value():
     assert len(extra) == 1  # the AnyVector was copied into the Any
 
 
+CHAIN = """
+import KelvoSample as S
+import Lumeq as L
+head = {make}()
+for _ in range(300000):
+    node = {make}()
+    node.setDynamic("{field}", L.Any(head))
+    head = node
+del head, node
+print("freed")
+"""
+
+
+def test_a_long_chain_of_objects_is_freed_without_exhausting_the_stack():
+    for make, field in [("S.Node", "parent"), ("L.Object", "next")]:
+        assert run_python(CHAIN.format(make=make, field=field)) == "freed\n", (make, field)
+
+
 LEAK_PROBE = """
 import gc, resource
 {imports}

@@ -35,8 +35,8 @@ ModelDeclPtr findTypeOfMember(const ObjectPtr& object, const std::string& member
     return nullptr;
 }
 
-bool startsAtConst(const std::vector<NodePtr>& path) {
-    const Node* front = path.front().get();
+bool startsAtConst(const SortedAssignment::Path& path) {
+    const Node* front = path.peek(0);
     return front && front->isModelDeclaration() && static_cast<const ModelDeclaration*>(front)->isConst();
 }
 
@@ -52,12 +52,12 @@ std::string memberName(const std::string& owner, const std::string& member) {
 }
 
 // The name of an object created on a path: the start's name and the members up to `last`.
-std::string pathName(const std::string& start, const std::vector<NodePtr>& path, std::size_t last) {
+std::string pathName(const std::string& start, const SortedAssignment::Path& path, std::size_t last) {
     std::size_t length = start.size();
-    for (std::size_t i = 1; i <= last; ++i) length += 1 + SortedAssignment::nameOf(path[i].get()).size();
+    for (std::size_t i = 1; i <= last; ++i) length += 1 + SortedAssignment::nameOf(path.peek(i)).size();
     std::string name(length, '.');
     char* at = copyPart(name.data(), start);
-    for (std::size_t i = 1; i <= last; ++i) at = copyPart(at, SortedAssignment::nameOf(path[i].get()));
+    for (std::size_t i = 1; i <= last; ++i) at = copyPart(at, SortedAssignment::nameOf(path.peek(i)));
     return name;
 }
 
@@ -93,7 +93,7 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
     for (const SortedAssignmentPtr& assignment : assignments) {
         if (!assignment || !assignment->isValid()) continue;
 
-        const std::vector<NodePtr>& thisPath = assignment->getThisPath();
+        const SortedAssignment::Path& thisPath = assignment->getThisPath();
         ObjectPtr walkedSelf;
         const ObjectPtr& self = thisPath.empty() ? root : instanceAt(root, thisPath, 0, walkedSelf);
         if (!self) return nullptr;
@@ -104,16 +104,16 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
             document && document != m_expr_evaluator->currentDocument())
             m_expr_evaluator->setCurrentDocument(owner->getOwningDocument());
 
-        const std::vector<NodePtr>& targetPath = assignment->getTargetPath();
+        const SortedAssignment::Path& targetPath = assignment->getTargetPath();
         ObjectPtr walkedTarget;
         const ObjectPtr& target = instanceAt(root, targetPath, 1, walkedTarget);
         if (!target) return nullptr;
-        const NodePtr& member = targetPath.back();
-        const std::string& memberName = SortedAssignment::nameOf(member.get());
+        const std::string& memberName = SortedAssignment::nameOf(targetPath.peek(targetPath.size() - 1));
 
         // A declaration without a value receives a new instance of its member's model.
         const ExprPtr& expression = assignment->value();
-        Any value = expression ? m_expr_evaluator->evalDynamic(expression) : newInstanceOf(member, target);
+        Any value =
+            expression ? m_expr_evaluator->evalDynamic(expression) : newInstanceOf(targetPath.back(), target);
 
         if (value.isObject()) adopt(value.asObject(), target, memberName);
         if (value.isUndefined()) {
@@ -139,14 +139,14 @@ void Evaluator::adopt(const ObjectPtr& value, const ObjectPtr& target, const std
     }
 }
 
-const ObjectPtr& Evaluator::instanceAt(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset,
+const ObjectPtr& Evaluator::instanceAt(const ObjectPtr& root, const SortedAssignment::Path& path, std::size_t offset,
                                        ObjectPtr& walked) {
     if (!path.empty() && root && !startsAtConst(path) && path.size() <= offset + 1) return root;  // no walk
     walked = walk(root, path, offset);
     return walked;
 }
 
-ObjectPtr Evaluator::walk(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset) {
+ObjectPtr Evaluator::walk(const ObjectPtr& root, const SortedAssignment::Path& path, std::size_t offset) {
     if (path.empty() || !root) return nullptr;
 
     // The path starts at a const model's singleton or at the root.
@@ -154,12 +154,12 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const std::vector<NodePtr>& pat
     ObjectPtr walked =
         fromConst ? m_expr_evaluator->createInstance(path.front()->asModelDeclaration(), nullptr) : root;
     // What the names of created objects start with: the const model's name, else the root's model's.
-    const std::string& start = fromConst            ? SortedAssignment::nameOf(path.front().get())
+    const std::string& start = fromConst            ? SortedAssignment::nameOf(path.peek(0))
                                : root->m_model_decl ? root->m_model_decl->name()
                                                     : root->m_name;
 
     for (std::size_t i = 1; i + offset < path.size(); ++i) {
-        const std::string& member = SortedAssignment::nameOf(path[i].get());
+        const std::string& member = SortedAssignment::nameOf(path.peek(i));
         Any value = walked->getDynamic(member);
         if (!value.isUndefined()) {
             ObjectPtr next = value.asObject();

@@ -10,6 +10,7 @@
 
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/EvaluatorContext.h"
+#include "kelvo.eval/SortedAssignment.h"
 #include "kelvo.nodes/NodesForward.h"
 #include "kelvo.runtime/Export.h"
 #include "kelvo.runtime/Object.h"
@@ -35,9 +36,9 @@ private:
     // objects on the way; empty when a member along the path has no model type. Either `root`
     // or `walked`, which keeps the object the walk reached: no reference is taken for a path
     // that ends at the root.
-    const ObjectPtr& instanceAt(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset,
+    const ObjectPtr& instanceAt(const ObjectPtr& root, const SortedAssignment::Path& path, std::size_t offset,
                                 ObjectPtr& walked);
-    ObjectPtr walk(const ObjectPtr& root, const std::vector<NodePtr>& path, std::size_t offset);
+    ObjectPtr walk(const ObjectPtr& root, const SortedAssignment::Path& path, std::size_t offset);
     // A new instance of the member's model type, owned by `owner`; Undefined without a type.
     Any newInstanceOf(const NodePtr& member, const ObjectPtr& owner);
     // Names and owns an object stored under a member, unless it already has a name or owner.

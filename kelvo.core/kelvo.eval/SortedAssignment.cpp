@@ -1,7 +1,5 @@
 #include "kelvo.eval/SortedAssignment.h"
 
-#include <algorithm>
-
 #include "kelvo.nodes/ModelDeclaration.h"
 #include "kelvo.nodes/VarAssignment.h"
 #include "kelvo.nodes/VarDeclaration.h"
@@ -9,22 +7,31 @@
 namespace Kelvo {
 namespace {
 
-bool isNamedSegment(const NodePtr& node) { return node && (node->isVarDeclaration() || node->isModelDeclaration()); }
+bool isNamedSegment(const Node* node) { return node && (node->isVarDeclaration() || node->isModelDeclaration()); }
 
-bool segmentsMatch(const NodePtr& left, const NodePtr& right) {
+bool segmentsMatch(const Node* left, const Node* right) {
     if (!left || !right || left->getNodeType() != right->getNodeType()) return false;
-    return !isNamedSegment(left) || SortedAssignment::resolveName(left) == SortedAssignment::resolveName(right);
+    return !isNamedSegment(left) || SortedAssignment::nameOf(left) == SortedAssignment::nameOf(right);
 }
 
 // Whether every segment of `prefix` matches the segment at the same position of `path`.
-bool isMatchingPrefix(const std::vector<NodePtr>& prefix, const std::vector<NodePtr>& path) {
-    return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin(), segmentsMatch);
+bool isMatchingPrefix(const SortedAssignment::Path& prefix, const SortedAssignment::Path& path) {
+    if (prefix.size() > path.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (!segmentsMatch(prefix.peek(i), path.peek(i))) return false;
+    return true;
 }
 
 }  // namespace
 
-SortedAssignmentPtr SortedAssignment::create(const std::vector<NodePtr>& this_path,
-                                             const std::vector<NodePtr>& target_path, std::int64_t degree,
+std::vector<NodePtr> SortedAssignment::Path::nodes() const {
+    std::vector<NodePtr> nodes;
+    nodes.reserve(m_segments.size());
+    for (const Link<Node>& segment : m_segments) nodes.push_back(segment.get());
+    return nodes;
+}
+
+SortedAssignmentPtr SortedAssignment::create(const Path& this_path, const Path& target_path, std::int64_t degree,
                                              std::int64_t depth, std::int64_t depth_of_first_becomes, bool valid,
                                              ExprPtr value, NodePtr source) {
     SortedAssignmentPtr entry(new SortedAssignment);
@@ -39,15 +46,15 @@ SortedAssignmentPtr SortedAssignment::create(const std::vector<NodePtr>& this_pa
     return entry;
 }
 
-bool SortedAssignment::samePathAs(const std::vector<NodePtr>& left, const std::vector<NodePtr>& right) {
+bool SortedAssignment::samePathAs(const Path& left, const Path& right) {
     return left.size() == right.size() && isMatchingPrefix(left, right);
 }
 
-bool SortedAssignment::shadows(const std::vector<NodePtr>& left, const std::vector<NodePtr>& right) {
+bool SortedAssignment::shadows(const Path& left, const Path& right) {
     return isMatchingPrefix(left, right);
 }
 
-bool SortedAssignment::shadowedBy(const std::vector<NodePtr>& left, const std::vector<NodePtr>& right) {
+bool SortedAssignment::shadowedBy(const Path& left, const Path& right) {
     return isMatchingPrefix(right, left);
 }
 
@@ -66,11 +73,12 @@ const ModelDeclaration* SortedAssignment::peekOwningModel() const {
     return nullptr;
 }
 
-std::string SortedAssignment::targetPathAsString(const std::vector<NodePtr>& path) {
+std::string SortedAssignment::targetPathAsString(const Path& path) {
     std::string text;
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (i > 0) text += '.';
-        text += isNamedSegment(path[i]) ? resolveName(path[i]) : "<Invalid path segment type>";
+        const Node* segment = path.peek(i);
+        text += isNamedSegment(segment) ? nameOf(segment) : "<Invalid path segment type>";
     }
     return text;
 }

@@ -4,13 +4,13 @@
 // the entries and their order; the model evaluator walks them.
 //
 // A path is a list of declaration nodes: the model declaration where it starts, then one
-// member per level (normally variable declarations). While the entry is in the sorted list of
-// the model its path starts at, that first segment refers to the model without owning it
-// (release rule of kelvo.nodes/Node.h): a copy of such a path is valid while the model lives, and
-// an entry that outlives the model finds an empty first segment.
+// member per level (normally variable declarations). An entry owns its value and nothing on its
+// paths (release rule of kelvo.nodes/Node.h): the models and members there belong to their
+// documents and models, and a path's segment reads empty once its node is gone.
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,15 +21,38 @@ namespace Kelvo {
 
 class SortedAssignment : public std::enable_shared_from_this<SortedAssignment> {
 public:
+    // The segments of a path, each a Link: a copy of a path keeps no node alive and never
+    // dangles. Made from a list of nodes wherever a path is taken.
+    class Path {
+    public:
+        Path() = default;
+        Path(const std::vector<NodePtr>& nodes) : m_segments(nodes.begin(), nodes.end()) {}
+        Path(std::initializer_list<NodePtr> nodes) : m_segments(nodes.begin(), nodes.end()) {}
+
+        bool empty() const { return m_segments.empty(); }
+        std::size_t size() const { return m_segments.size(); }
+        // The node at `index` (below size()) while it lives; empty once it is gone.
+        NodePtr operator[](std::size_t index) const { return m_segments[index].get(); }
+        NodePtr front() const { return m_segments.front().get(); }
+        NodePtr back() const { return m_segments.back().get(); }
+        // The same without taking a reference (Link::peek).
+        const Node* peek(std::size_t index) const { return m_segments[index].peek(); }
+        // The nodes, held: empty where a node is gone.
+        std::vector<NodePtr> nodes() const;
+
+    private:
+        std::vector<Link<Node>> m_segments;
+    };
+
     // Paths copied; value and source moved in; nothing is derived from the arguments.
-    static SortedAssignmentPtr create(const std::vector<NodePtr>& this_path, const std::vector<NodePtr>& target_path,
-                                      std::int64_t degree, std::int64_t depth, std::int64_t depth_of_first_becomes,
-                                      bool valid, ExprPtr value, NodePtr source);
+    static SortedAssignmentPtr create(const Path& this_path, const Path& target_path, std::int64_t degree,
+                                      std::int64_t depth, std::int64_t depth_of_first_becomes, bool valid,
+                                      ExprPtr value, NodePtr source);
 
     // The object that "this" denotes while the value is evaluated; empty means the root.
-    const std::vector<NodePtr>& getThisPath() const { return m_this_path; }
+    const Path& getThisPath() const { return m_this_path; }
     // The assigned member: its last segment is the assigned variable.
-    const std::vector<NodePtr>& getTargetPath() const { return m_target_path; }
+    const Path& getTargetPath() const { return m_target_path; }
 
     // Bookkeeping of the sorter; nothing in the evaluator reads it.
     std::int64_t getDegree() const { return m_degree; }
@@ -55,15 +78,15 @@ public:
     // for variable and model declarations, their names agree (never identity); an empty
     // segment matches nothing.
     // Same length and every position matches.
-    static bool samePathAs(const std::vector<NodePtr>& left, const std::vector<NodePtr>& right);
+    static bool samePathAs(const Path& left, const Path& right);
     // `left` equals `right` or is a prefix of it.
-    static bool shadows(const std::vector<NodePtr>& left, const std::vector<NodePtr>& right);
+    static bool shadows(const Path& left, const Path& right);
     // `right` equals `left` or is a prefix of it.
-    static bool shadowedBy(const std::vector<NodePtr>& left, const std::vector<NodePtr>& right);
+    static bool shadowedBy(const Path& left, const Path& right);
     // The same with this entry's target path as `left`.
-    bool samePathAs(const std::vector<NodePtr>& path) const { return samePathAs(m_target_path, path); }
-    bool shadows(const std::vector<NodePtr>& path) const { return shadows(m_target_path, path); }
-    bool shadowedBy(const std::vector<NodePtr>& path) const { return shadowedBy(m_target_path, path); }
+    bool samePathAs(const Path& path) const { return samePathAs(m_target_path, path); }
+    bool shadows(const Path& path) const { return shadows(m_target_path, path); }
+    bool shadowedBy(const Path& path) const { return shadowedBy(m_target_path, path); }
 
     // The model owning the source variable declaration or assignment; empty for any other source.
     ModelDeclPtr getOwningModel() const;
@@ -73,7 +96,7 @@ public:
     // Segment names joined by "." (M.a.b); a segment that is no variable or model declaration
     // reads "<Invalid path segment type>".
     std::string targetPathAsString() const { return targetPathAsString(m_target_path); }
-    static std::string targetPathAsString(const std::vector<NodePtr>& path);
+    static std::string targetPathAsString(const Path& path);
 
     // resolveTypeOrNull of the target path's last segment, or of the segment at `index`; empty
     // for an empty path or an index past its end.
@@ -87,29 +110,11 @@ public:
     // The same without a copy: valid while the node lives and keeps its name.
     static const std::string& nameOf(const Node* node);
 
-    // Called by the model whose sorted list takes the entry in, gives it back, or is destroyed:
-    // the paths starting at `model` refer to it, hold it again, or lose it.
-    void referToStart(const Node* model) {
-        forEachStartAt(model, [&](NodePtr& start) { start = NodePtr(NodePtr(), start.get()); });
-    }
-    void holdStart(const NodePtr& model) {
-        forEachStartAt(model.get(), [&](NodePtr& start) { start = model; });
-    }
-    void forgetStart(const Node* model) {
-        forEachStartAt(model, [](NodePtr& start) { start.reset(); });
-    }
-
 private:
     SortedAssignment() = default;
 
-    template <typename Change>
-    void forEachStartAt(const Node* model, Change change) {
-        for (std::vector<NodePtr>* path : {&m_this_path, &m_target_path})
-            if (!path->empty() && path->front().get() == model) change(path->front());
-    }
-
-    std::vector<NodePtr> m_this_path;
-    std::vector<NodePtr> m_target_path;
+    Path m_this_path;
+    Path m_target_path;
     std::int64_t m_degree = 0;
     std::int64_t m_depth = 0;
     std::int64_t m_depth_of_first_becomes = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "kelvo.eval/SortedAssignment.h"
 #include "kelvo.nodes/Annotation.h"
 #include "kelvo.nodes/Document.h"
 #include "kelvo.nodes/MethodDeclaration.h"
@@ -62,25 +61,9 @@ std::vector<const ModelDeclaration*> ModelDeclaration::extendsChain() const {
     return chain;
 }
 
-ModelDeclaration::~ModelDeclaration() {
-    // Entries that outlive their model must not point at it.
-    for (const SortedAssignmentPtr& entry : m_topological_sort)
-        if (entry) entry->forgetStart(this);
-}
-
 void ModelDeclaration::setOwningDocument(DocPtr owning_document) {
     m_document_names = owning_document ? owning_document->getNames() : nullptr;
     m_owning_document.set(owning_document);
-}
-
-void ModelDeclaration::setTopologicalSort(const std::vector<SortedAssignmentPtr>& topological_sort) {
-    // Entries leaving the list hold this model again; those in the new list refer to it.
-    const ModelDeclPtr self = shared_from_this();
-    for (const SortedAssignmentPtr& entry : m_topological_sort)
-        if (entry) entry->holdStart(self);
-    m_topological_sort = topological_sort;
-    for (const SortedAssignmentPtr& entry : m_topological_sort)
-        if (entry) entry->referToStart(this);
 }
 
 std::string ModelDeclaration::getSourceIdOrDefault() const {

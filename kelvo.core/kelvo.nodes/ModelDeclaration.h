@@ -61,9 +61,9 @@ public:
     void removeInvalidMembers() { removeInvalidNodes(m_members); }
 
     std::vector<SortedAssignmentPtr> getTopologicalSort() const { return m_topological_sort; }
-    // The paths of the entries that start at this model refer to it without owning it while the
-    // entries are in its list.
-    void setTopologicalSort(const std::vector<SortedAssignmentPtr>& topological_sort);
+    void setTopologicalSort(const std::vector<SortedAssignmentPtr>& topological_sort) {
+        m_topological_sort = topological_sort;
+    }
 
     // Lookups over the model and its ancestors. Variables and methods declare names; a lookup
     // also names an assignment by the last segment of its target (a.b.c is c). Names compare
@@ -94,8 +94,6 @@ public:
     std::string toKey() const override { return getNameWithNamespace("_"); }
     // True for this very model and each of its ancestors (identity, not names).
     bool isAssignableTo(const TypePtr& other) const override;
-
-    ~ModelDeclaration() override;
 
 private:
     ModelDeclaration() : Type(NodeType::ModelDeclaration) {}

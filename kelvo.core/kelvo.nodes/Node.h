@@ -8,14 +8,15 @@
 //
 // Release rule: a node owns what it contains, and nothing else. A document owns its members; a
 // model its annotations, members and sorted assignments; a declaration its parameters and value;
-// an expression its operands; a sorted assignment its value and the path segments past the first.
-// Every other link refers to a node that something else contains, without keeping it alive
-// (a Link, or a TypeLink for resolved types): owner links, extends links, resolved types and
-// return types that are declarations, bound nodes, resolved members, methods and overloads, the
-// source of a sorted assignment and the model a path of that model's own list starts at. Such a
-// link reads empty once its node is gone. A primitive type belongs to no declaration, so the
-// links to it own it. So a linked tree has no ownership cycle and is freed with the caller's last
-// reference to its documents (or to whatever part it still holds). A model or an operator
+// an expression its operands; a sorted assignment its value. Every other link refers to a node
+// that something else contains, through a Link, which does not keep it alive: owner links,
+// extends links, resolved types and return types that are declarations, bound nodes, resolved
+// members, methods and overloads, the source of a sorted assignment and every segment of its
+// paths. Such a link reads empty once its node is gone. A primitive type belongs to no
+// declaration, so the links to it own it (TypeLink). So ownership follows containment only: a
+// linked tree has no ownership cycle, whatever its links (paths that start at each other's
+// models included), and is freed with the caller's last reference to its documents (or to
+// whatever part it still holds). A model or an operator
 // overload shares its document's names (namespace and source id) when linked to it, so that it
 // keeps its namespace, qualified names, keys and source id after the document is gone.
 
@@ -34,6 +35,9 @@ namespace Kelvo {
 template <typename NodeClass>
 class Link {
 public:
+    Link() = default;
+    explicit Link(const std::shared_ptr<NodeClass>& node) { set(node); }
+
     std::shared_ptr<NodeClass> get() const { return m_node.lock(); }
     void set(const std::shared_ptr<NodeClass>& node) {
         m_node = node;

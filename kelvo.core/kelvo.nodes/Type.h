@@ -21,22 +21,22 @@ protected:
     explicit Type(NodeType node_type) : Node(node_type) {}
 };
 
-// A resolved type: owns a primitive type, which no declaration contains, and refers to a model or
-// method declaration without owning it (release rule of Node.h).
+// A resolved type: owns a primitive type, which no declaration contains, and links to a model or
+// method declaration (release rule of Node.h).
 class TypeLink {
 public:
-    TypePtr get() const { return m_primitive ? m_primitive : m_declaration.lock(); }
+    TypePtr get() const { return m_primitive ? m_primitive : m_declaration.get(); }
     // The type when it is a primitive one, without taking a reference.
     const Type* primitive() const { return m_primitive.get(); }
     void set(const TypePtr& type) {
         const bool primitive = type && type->isPrimitiveType();
         m_primitive = primitive ? type : nullptr;
-        m_declaration = primitive ? nullptr : type;
+        m_declaration.set(primitive ? nullptr : type);
     }
 
 private:
     TypePtr m_primitive;
-    std::weak_ptr<Type> m_declaration;
+    Link<Type> m_declaration;
 };
 
 }  // namespace Kelvo

@@ -12,6 +12,8 @@
 
 namespace Kelvo::Core {
 
+class ObjectRelease;
+
 // A string-keyed map that iterates in insertion order, so that listings and everything
 // collected from them (initialisation, snapping) come out the same on every run.
 // Small maps are searched linearly; a hash index is built once a map grows past a few
@@ -30,6 +32,8 @@ public:
     const Entry& at(std::size_t position) const { return m_entries[position]; }
 
 private:
+    friend class ObjectRelease;  // empties the values of a dying object in place
+
     static constexpr std::size_t kLinearSearchLimit = 8;
     static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
 

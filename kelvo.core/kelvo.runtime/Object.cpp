@@ -11,6 +11,51 @@ const std::vector<std::string>& Object::staticTypeList() {
     return list;
 }
 
+namespace {
+
+// How many drops are nested on this thread, and what the deepest handed to the outermost.
+thread_local unsigned t_depth = 0;
+thread_local std::vector<std::shared_ptr<void>> t_deferred;
+
+}  // namespace
+
+void ObjectRelease::dropObject(std::shared_ptr<void> object) {
+    if (t_depth >= kInlineDepth) {
+        t_deferred.push_back(std::move(object));
+        return;
+    }
+    ++t_depth;
+    object.reset();  // the object's own fields are dropped one level deeper
+    if (--t_depth > 0 || t_deferred.empty()) return;
+
+    // The outermost drop: what the deepest handed over, one after another, each counting its
+    // nested drops from here again.
+    ++t_depth;
+    while (!t_deferred.empty()) {
+        std::shared_ptr<void> last = std::move(t_deferred.back());
+        t_deferred.pop_back();
+        last.reset();
+    }
+    --t_depth;
+    std::vector<std::shared_ptr<void>>().swap(t_deferred);  // a long chain leaves no list behind
+}
+
+void ObjectRelease::dropValues(DynamicValues& values) {
+    for (DynamicValues::Entry& entry : values.m_entries) dropValue(entry.second);
+}
+
+void ObjectRelease::dropValue(Any& value) {
+    if (value.isObject()) {
+        ObjectPtr object = value.asObject();
+        value = Any();
+        drop(object);
+    } else if (value.isArray()) {
+        std::vector<Any> elements = value.asArray();
+        value = Any();
+        for (Any& element : elements) dropValue(element);
+    }
+}
+
 void Object::onInit() {}
 
 void Object::setDynamic(const std::string& key, Any&& value) { m_dynamic_values.set(key, std::move(value)); }

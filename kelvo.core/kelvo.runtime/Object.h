@@ -25,13 +25,54 @@ using Entry = std::pair<std::string, Any>;
 using EntryList = std::vector<Entry>;
 using ObjectList = std::vector<ObjectPtr>;
 
+#ifndef SWIG
+// Frees the objects that destructors drop on a bounded stack, however long the chain of objects
+// holding the next through a field: up to kInlineDepth nested drops free their objects in place;
+// deeper ones hand them to the outermost drop on the thread, which frees them one after another
+// once its own object is freed. Object destructors drop their object fields through it.
+class ObjectRelease {
+public:
+    // A field's object (the class may be incomplete where a destructor is defined inline).
+    template <typename T>
+    static void drop(std::shared_ptr<T>& field) {
+        // Whether the field has a reference count block (an empty owner orders first), the test
+        // its own destructor makes after this one: the compiler can merge the two.
+        if (std::weak_ptr<void>().owner_before(field)) dropOne(field);
+    }
+    template <typename T>
+    static void drop(std::vector<std::shared_ptr<T>>& list) {
+        if (list.data()) dropEach(list);  // the test the list's destructor makes too
+    }
+    // The objects among extra values, directly or in lists.
+    static void drop(DynamicValues& values) {
+        if (values.m_entries.data()) dropValues(values);
+    }
+
+private:
+    static constexpr unsigned kInlineDepth = 64;
+
+    // Out of line, so that a destructor stays as small as one that only destroys its members.
+    template <typename T>
+    [[gnu::noinline]] static void dropOne(std::shared_ptr<T>& field) {
+        dropObject(std::move(field));
+    }
+    template <typename T>
+    [[gnu::noinline]] static void dropEach(std::vector<std::shared_ptr<T>>& list) {
+        for (std::shared_ptr<T>& field : list) drop(field);
+    }
+    static void dropObject(std::shared_ptr<void> object);
+    static void dropValues(DynamicValues& values);
+    static void dropValue(Any& value);
+};
+#endif
+
 class Object {
 public:
     Object() : Object(&staticTypeList()) {}
     explicit Object(std::string name) : Object(&staticTypeList()) { m_name = std::move(name); }
     // Inline, as the constructors are: a generated class's destructor then releases the whole
     // chain's members in one function.
-    virtual ~Object() = default;
+    virtual ~Object() { releaseObjects(m_dynamic_values); }
 
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -80,6 +121,12 @@ protected:
     // Initialises one field's object as part of this object's walk. An object whose walk is
     // already on the stack is skipped, so that cyclic graphs end.
     static void initField(Object* child);
+
+    // Generated destructors hand their fields here (ObjectRelease above).
+    template <typename... Fields>
+    static void releaseObjects(Fields&... fields) {
+        (ObjectRelease::drop(fields), ...);
+    }
     template <typename T>
     static void initField(const std::shared_ptr<T>& child) {
         initField(static_cast<Object*>(child.get()));

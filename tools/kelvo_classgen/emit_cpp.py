@@ -78,7 +78,7 @@ class BundleWriter:
         lines += ["", f"namespace {names.namespace(cls.qualified)} {{", "",
                   f"class {short} : public {cls.base} {{", "public:",
                   f"    {short}() : {short}(&staticTypeList()) {{}}",
-                  f"    ~{short}() override = default;", ""]
+                  self.destructor(cls), ""]
 
         for field in cls.fields:
             if field.narrowed:
@@ -125,6 +125,16 @@ class BundleWriter:
                 lines.append(f"    {cpp_type(field.kind)} {names.member(field.name)}{default_initialiser(field.kind)};")
         lines += ["};", "", f"}}  // namespace {names.namespace(cls.qualified)}", ""]
         return "\n".join(lines)
+
+    @staticmethod
+    def destructor(cls):
+        """Object fields are freed through the runtime, which keeps long chains off the stack."""
+        short = names.short_name(cls.qualified)
+        # In reverse declaration order, as members are destroyed.
+        objects = [names.member(f.name) for f in reversed(cls.fields) if f.kind.is_object and not f.narrowed]
+        if not objects:
+            return f"    ~{short}() override = default;"
+        return f"    ~{short}() override {{ releaseObjects({', '.join(objects)}); }}"
 
     def narrowed_list_type(self, cls, field):
         stored = self.index.inherited_field(cls, field.name).kind.element

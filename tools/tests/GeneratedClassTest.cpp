@@ -307,4 +307,35 @@ TEST(GeneratedClass, GetValuesUsesTheListingOrder) {
     EXPECT_EQ(branch.getValues<Sample::Point>().size(), 1u);
 }
 
+// A chain far longer than a thread's stack could free one destructor inside the other: each
+// object holds the next through a single-object field, a list field or an extra value.
+TEST(GeneratedClass, LongChainsAreFreedOnABoundedStack) {
+    using Link = void (*)(Sample::Node& node, std::shared_ptr<Sample::Node> next);
+    const std::pair<const char*, Link> ways[] = {
+        {"single-object field", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
+             node.setDynamic("parent", Any(std::move(next)));
+         }},
+        {"list field", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
+             node.setDynamic("children", Any(std::vector<Any>{Any(std::move(next))}));
+         }},
+        {"extra value", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
+             node.setDynamic("next", Any(std::move(next)));
+         }},
+        {"list in an extra value", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
+             node.setDynamic("next", Any(std::vector<Any>{Any(1), Any(std::vector<Any>{Any(std::move(next))})}));
+         }},
+    };
+    for (const auto& [way, link] : ways) {
+        std::shared_ptr<Sample::Node> head = std::make_shared<Sample::Node>();
+        const std::weak_ptr<Sample::Node> tail = head;
+        for (int i = 1; i < 500000; ++i) {
+            auto node = std::make_shared<Sample::Node>();
+            link(*node, std::move(head));
+            head = std::move(node);
+        }
+        head.reset();
+        EXPECT_TRUE(tail.expired()) << way;
+    }
+}
+
 }  // namespace

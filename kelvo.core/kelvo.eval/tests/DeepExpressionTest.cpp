@@ -33,16 +33,18 @@ void onSmallStack(const std::function<void()>& work) {
 class DeepExpressions : public EvaluatorFixture {
 protected:
     // 1 + 1 + ... nested `depth` levels deep (left-deep, as a parser builds a long sum); every
-    // level's first token is the innermost literal's.
-    ExprPtr sum(std::size_t depth) {
+    // level's first token is the innermost literal's, which `innermost` is pointed at if given.
+    ExprPtr sum(std::size_t depth, std::weak_ptr<Expression>* innermost = nullptr) {
         ExprPtr expression = b.real(1.0);
+        if (innermost) *innermost = expression;
         for (std::size_t level = 1; level < depth; ++level)
             expression = b.binary(expression, "+", b.real(1.0), b.realType());
         return expression;
     }
     // [[[ ... [1] ... ]]] nested `depth` levels deep.
-    ExprPtr arrays(std::size_t depth) {
+    ExprPtr arrays(std::size_t depth, std::weak_ptr<Expression>* innermost = nullptr) {
         ExprPtr expression = b.real(1.0);
+        if (innermost) *innermost = expression;
         for (std::size_t level = 1; level < depth; ++level) expression = b.array({expression});
         return expression;
     }
@@ -87,13 +89,17 @@ TEST_F(DeepExpressions, PastTheLimitTheyAreAbandonedWithOneRecord) {
 }
 
 TEST_F(DeepExpressions, AreFreedWithoutDeepRecursion) {
-    ExprPtr longSum = sum(200000);
-    ExprPtr nested = arrays(200000);
+    std::weak_ptr<Expression> innermostTerm, innermostElement;
+    ExprPtr longSum = sum(200000, &innermostTerm);
+    ExprPtr nested = arrays(200000, &innermostElement);
+    ASSERT_FALSE(innermostTerm.expired() || innermostElement.expired());
+    // The release finishes on a 1 MB stack, down to the innermost node.
     onSmallStack([&] {
         longSum.reset();
         nested.reset();
     });
-    EXPECT_EQ(longSum, nullptr);
+    EXPECT_TRUE(innermostTerm.expired());
+    EXPECT_TRUE(innermostElement.expired());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Declaration trees are freed with the caller's last reference: owner links, types, bound nodes
-// and the paths of a model's own sorted list do not keep the tree alive.
+// and the paths of sorted assignments do not keep the tree alive, and never dangle.
 
 #include <memory>
 #include <vector>
@@ -100,21 +100,65 @@ TEST_F(TreeRelease, AModelHeldAloneKeepsItsNamesAndIsFreedWhenDropped) {
     EXPECT_EQ(entries[0]->getTargetPath().front(), model);
     model.reset();
     EXPECT_TRUE(held.expired());
-    EXPECT_EQ(entries[0]->getTargetPath().front(), nullptr);  // an entry outliving its model
-    EXPECT_EQ(entries[0]->targetPathAsString(), "<Invalid path segment type>.mass");
+    // An entry outliving its model finds the model and its member gone.
+    EXPECT_EQ(entries[0]->getTargetPath().front(), nullptr);
+    EXPECT_EQ(entries[0]->targetPathAsString(), "<Invalid path segment type>.<Invalid path segment type>");
 }
 
-TEST_F(TreeRelease, AnEntryLeavingItsModelsListHoldsTheModelAgain) {
+TEST_F(TreeRelease, AnEntryOutOfEveryListKeepsNoNodeOfItsPathsAlive) {
     ModelDeclPtr model = b.model("Demo::Loose");
     VarDeclPtr x = b.variable(model, "x", b.realType());
-    const SortedAssignmentPtr entry = b.assign(model, {x}, b.real(1.0));
+    const SortedAssignmentPtr entry = b.assign(model, {x}, b.real(1.0), {x});
     model->setTopologicalSort({});
     const std::weak_ptr<ModelDeclaration> held = model;
-    const Token name = model->getNameToken();
     model.reset();
+    x.reset();
     b = ModelBuilder();  // drops the documents
-    ASSERT_FALSE(held.expired());
-    EXPECT_EQ(entry->getTargetPath().front()->asModelDeclaration()->getNameToken(), name);
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(entry->getTargetPath().front(), nullptr);
+    EXPECT_EQ(entry->getThisPath().back(), nullptr);
+}
+
+// A copy of a path refers to its nodes as the entry does: it hands out the model while the model
+// lives, and an entry made from it reads nothing freed once the model is gone.
+TEST_F(TreeRelease, ACopiedPathNeverDangles) {
+    auto first = std::make_unique<ModelBuilder>("first.kv");
+    ModelDeclPtr source = first->constModel("Demo::Source");
+    VarDeclPtr x = first->variable(source, "x", first->realType());
+    const SortedAssignmentPtr entry = first->assign(source, {x}, first->real(1.0));
+
+    const auto copy = entry->getTargetPath();
+    const std::weak_ptr<Node> start = copy.front();
+    EXPECT_FALSE(start.expired());
+    EXPECT_EQ(start.lock(), source);
+
+    ModelDeclPtr other = b.model("Demo::Other");
+    other->setTopologicalSort({SortedAssignment::create({}, copy, 0, 0, 0, true, b.real(2.0), nullptr)});
+    source.reset();
+    x.reset();
+    first.reset();
+    EXPECT_TRUE(start.expired());
+    Core::Evaluator evaluator(context, errors);
+    EXPECT_NE(evaluator.evalModel(other), nullptr);
+}
+
+// Models whose sorted lists start at each other (A's entry at B, B's at A) form no ownership
+// cycle: both are freed with their document.
+TEST_F(TreeRelease, ModelsWhoseListsStartAtEachOtherAreFreed) {
+    std::weak_ptr<ModelDeclaration> first, second;
+    {
+        ModelBuilder builder;
+        ModelDeclPtr a = builder.constModel("Demo::A");
+        ModelDeclPtr other = builder.constModel("Demo::B");
+        VarDeclPtr x = builder.variable(a, "x", builder.realType());
+        VarDeclPtr y = builder.variable(other, "y", builder.realType());
+        a->setTopologicalSort({SortedAssignment::create({}, {other, y}, 0, 0, 0, true, builder.real(1.0), y)});
+        other->setTopologicalSort({SortedAssignment::create({a}, {a, x}, 0, 0, 0, true, builder.real(2.0), x)});
+        first = a;
+        second = other;
+    }
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(second.expired());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace Sample {
 class Node : public Kelvo::Core::Object {
 public:
     Node() : Node(&staticTypeList()) {}
-    ~Node() override = default;
+    ~Node() override { releaseObjects(m_children, m_tip, m_parent); }
 
     std::string label() const { return m_label; }
     double weight() const { return m_weight; }

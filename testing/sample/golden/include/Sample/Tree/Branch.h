@@ -14,7 +14,7 @@ namespace Sample::Tree {
 class Branch : public Sample::Node {
 public:
     Branch() : Branch(&staticTypeList()) {}
-    ~Branch() override = default;
+    ~Branch() override { releaseObjects(m_anchor); }
 
     double Depth() const { return m_Depth; }
     // parent, stored by Sample::Node of a base, read as Sample::Tree::Branch.

@@ -126,10 +126,10 @@ void ExpressionEvaluator::endRun() {
 }
 
 template <typename Answer, typename Find>
-Answer ExpressionEvaluator::lookupOnce(DeclarationLookups<Answer>& answers, const void* declaration, Find find) {
+Answer ExpressionEvaluator::lookupOnce(AddressTable<Answer>& answers, const void* declaration, Find find) {
     if (!m_in_run) return find();
     if (const Answer* kept = answers.find(declaration)) return *kept;
-    return answers.insert(declaration, find());
+    return answers.findOrAdd(declaration, find());
 }
 
 Any ExpressionEvaluator::evalDynamic(const ExprPtr& expression) {

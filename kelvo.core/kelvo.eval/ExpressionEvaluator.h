@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kelvo.error/ErrorReporter.h"
-#include "kelvo.eval/DeclarationLookups.h"
+#include "kelvo.runtime/AddressTable.h"
 #include "kelvo.eval/EvaluatorContext.h"
 #include "kelvo.nodes/NodeVisitor.h"
 #include "kelvo.runtime/Object.h"
@@ -64,7 +64,7 @@ private:
     std::vector<const ModelDeclaration*> m_chain;  // scratch of the factory search
     // What `find` answers for the declaration: asked once per run, every time outside a run.
     template <typename Answer, typename Find>
-    Answer lookupOnce(DeclarationLookups<Answer>& answers, const void* declaration, Find find);
+    Answer lookupOnce(AddressTable<Answer>& answers, const void* declaration, Find find);
     // Gives an object returned by an operator or method the declared model, when it has none.
     void addReflectionData(const Any& value, const TypePtr& type);
 
@@ -114,10 +114,10 @@ private:
         std::optional<StaticMethod> adapter;
     };
     bool m_in_run = false;
-    DeclarationLookups<std::optional<FactoryMethod>> m_factories;  // by model declaration
-    DeclarationLookups<StaticAdapter> m_static_adapters;           // by method declaration
-    DeclarationLookups<std::optional<UnaryOperatorMethod>> m_unary_adapters;    // by operator overload
-    DeclarationLookups<std::optional<BinaryOperatorMethod>> m_binary_adapters;  // by operator overload
+    AddressTable<std::optional<FactoryMethod>> m_factories;  // by model declaration
+    AddressTable<StaticAdapter> m_static_adapters;           // by method declaration
+    AddressTable<std::optional<UnaryOperatorMethod>> m_unary_adapters;    // by operator overload
+    AddressTable<std::optional<BinaryOperatorMethod>> m_binary_adapters;  // by operator overload
 };
 
 }  // namespace Kelvo::Core

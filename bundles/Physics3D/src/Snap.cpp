@@ -21,6 +21,7 @@
 #include "Physics3D/Interactions/Hinge.h"
 #include "Physics3D/Interactions/Prismatic.h"
 #include "Physics3D/SnapNames.h"
+#include "kelvo.runtime/AddressTable.h"
 
 namespace {
 
@@ -98,52 +99,9 @@ namespace {
 template <typename T>
 using ArenaVector = std::pmr::vector<T>;
 
-// Values by address (of an object, or of a class's list of names) in one flat table (open
-// addressing).
-class PositionIndex {
-public:
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-    explicit PositionIndex(std::pmr::memory_resource* arena) : m_slots(arena) {}
-
-    // The value stored under the key, or npos.
-    std::size_t find(const void* key) const {
-        if (m_slots.empty()) return npos;
-        for (std::size_t slot = slotOf(key);; slot = (slot + 1) & (m_slots.size() - 1)) {
-            if (m_slots[slot].first == key) return m_slots[slot].second;
-            if (!m_slots[slot].first) return npos;
-        }
-    }
-    // The value stored under the key, stored as `value` first when the key is new.
-    std::size_t& findOrAdd(const void* key, std::size_t value) {
-        // At most half full, so that probes stay short and an empty slot always ends them.
-        if (2 * (m_size + 1) > m_slots.size()) grow();
-        std::size_t slot = slotOf(key);
-        for (; m_slots[slot].first; slot = (slot + 1) & (m_slots.size() - 1))
-            if (m_slots[slot].first == key) return m_slots[slot].second;
-        m_slots[slot] = {key, value};
-        ++m_size;
-        return m_slots[slot].second;
-    }
-
-private:
-    // Fibonacci hashing of the address; the low bits are alignment.
-    std::size_t slotOf(const void* key) const {
-        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 4);
-        return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull) & (m_slots.size() - 1);
-    }
-    void grow() {
-        ArenaVector<std::pair<const void*, std::size_t>> old(std::max<std::size_t>(32, 2 * m_slots.size()),
-                                                            m_slots.get_allocator());
-        old.swap(m_slots);
-        m_size = 0;
-        for (const auto& [known, stored] : old)
-            if (known) findOrAdd(known, stored);
-    }
-
-    ArenaVector<std::pair<const void*, std::size_t>> m_slots;  // empty slots hold no key
-    std::size_t m_size = 0;
-};
+// Positions by address (of an object, or of a class's list of names), in the arena.
+using PositionIndex =
+    Kelvo::Core::AddressTable<std::size_t, std::pmr::polymorphic_allocator<std::pair<const void*, std::size_t>>>;
 
 // kChunk values side by side, each made in place as it is added and destroyed with the chunk.
 template <typename Value, std::size_t kChunk>
@@ -195,8 +153,8 @@ public:
     }
     // The value stored under the key, or null.
     const std::shared_ptr<Value>* find(const Key* key) const {
-        const std::size_t found = m_positions.find(key);
-        return found == PositionIndex::npos ? nullptr : &m_entries[found].second;
+        const std::size_t* found = m_positions.find(key);
+        return found ? &m_entries[*found].second : nullptr;
     }
     std::size_t size() const { return m_entries.size(); }
     typename ArenaVector<Entry>::const_iterator begin() const { return m_entries.begin(); }
@@ -232,7 +190,7 @@ struct Snap::Tables {
         std::size_t end;         // one past the path's last frame
         std::size_t free_count;  // free frames on the path
     };
-    static constexpr std::size_t kNone = PositionIndex::npos;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
     explicit Tables(std::pmr::memory_resource* arena)
         : mates(arena), frames(arena), enclosing(arena), pending(arena), kinematically_controlled(arena),

@@ -44,7 +44,6 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "ArmContext.h"
 #include "KdlArm.h"
 #include "RoundTimer.h"
 #include "TimeKeepingReporter.h"
@@ -53,6 +52,7 @@
 #include "Physics3D/Snap.h"
 #include "Physics3D/Snapping.h"
 #include "kelvo.eval/Evaluator.h"
+#include "kelvo.testing/RoboticsContext.h"
 #include "kelvo.testing/SixAxisManipulatorModel.h"
 #include "kelvo.testing/SnapModels.h"
 
@@ -333,7 +333,7 @@ constexpr int kArms = 16;  // arms snapped per iteration, each reset untimed bef
 class PreparedArms {
 public:
     PreparedArms() : m_model(m_builder) {
-        Kelvo::Core::Evaluator evaluator(Kelvo::Bench::armContext(), std::make_shared<Kelvo::ErrorReporter>());
+        Kelvo::Core::Evaluator evaluator(Kelvo::Testing::roboticsContext(), std::make_shared<Kelvo::ErrorReporter>());
         for (int a = 0; a < kArms; ++a) {
             auto arm = std::dynamic_pointer_cast<Physics3D::System>(evaluator.evalModel(m_model.arm));
             if (!arm) throw std::runtime_error("the arm does not evaluate");

@@ -7,22 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "DriveTrain/DriveTrainRegistration.h"
-#include "Math/MathRegistration.h"
-#include "Physics/PhysicsRegistration.h"
-#include "Physics1D/Physics1DRegistration.h"
-#include "Physics3D/Physics3DRegistration.h"
-#include "Robotics/RoboticsRegistration.h"
 #include "kelvo.testing/DataBundleChecks.h"
+#include "kelvo.testing/RoboticsContext.h"
 
 namespace Kelvo::Testing {
-
-// Math, Physics, Physics3D, Physics1D, DriveTrain and Robotics, in the order a host registers them.
-inline std::shared_ptr<EvaluatorContext> roboticsContext() {
-    return registeredContext({Math_register_factories, Physics_register_factories, Physics1D_register_factories,
-                              Physics3D_register_factories, DriveTrain_register_factories,
-                              Robotics_register_factories});
-}
 
 // A model class that notes every walk that reaches it ("<label>") besides its own initialisation
 // ("<label> init", which replaces the class's own, snapping included), so that a test sees how

@@ -1,6 +1,6 @@
 #pragma once
-// The evaluator context a host builds for the example's six-axis arm: every bundle the arm's model
-// uses registered, as examples/main.cpp does.
+// An evaluator context with every bundle a robot model needs, as a host builds it: Math, Physics,
+// Physics1D, Physics3D, DriveTrain and Robotics, in the order a host registers them.
 
 #include <memory>
 
@@ -12,9 +12,9 @@
 #include "Robotics/RoboticsRegistration.h"
 #include "kelvo.eval/EvaluatorContext.h"
 
-namespace Kelvo::Bench {
+namespace Kelvo::Testing {
 
-inline std::shared_ptr<Core::EvaluatorContext> armContext() {
+inline std::shared_ptr<Core::EvaluatorContext> roboticsContext() {
     auto context = std::make_shared<Core::EvaluatorContext>();
     for (auto registerBundle : {Math_register_factories, Physics_register_factories, Physics1D_register_factories,
                                 Physics3D_register_factories, DriveTrain_register_factories,
@@ -23,4 +23,4 @@ inline std::shared_ptr<Core::EvaluatorContext> armContext() {
     return context;
 }
 
-}  // namespace Kelvo::Bench
+}  // namespace Kelvo::Testing

@@ -17,6 +17,7 @@ using ModelDeclPtr = std::shared_ptr<ModelDeclaration>;
 namespace Kelvo::Core {
 
 class Object;
+class ObjectRelease;
 using ObjectPtr = std::shared_ptr<Object>;
 
 // The numeric values are part of the interface (Python exports them as AnyType_<Kind>).
@@ -72,6 +73,8 @@ public:
     bool operator!=(const Any& other) const { return !(*this == other); }
 
 private:
+    friend class ObjectRelease;  // takes the objects out of a dying object's values without copies
+
     AnyType m_type = AnyType::Undefined;
     // The alternative always matches m_type; Undefined holds an empty object pointer.
     std::variant<ObjectPtr, double, std::int64_t, bool, std::string, std::vector<Any>> m_value;

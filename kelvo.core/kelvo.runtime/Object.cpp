@@ -3,6 +3,8 @@
 #include <spdlog/spdlog.h>
 
 #include <stdexcept>
+#include <utility>
+#include <variant>
 
 namespace Kelvo::Core {
 
@@ -45,12 +47,13 @@ void ObjectRelease::dropValues(DynamicValues& values) {
 }
 
 void ObjectRelease::dropValue(Any& value) {
+    // What the value holds is moved out, and the value left Undefined, before it is dropped.
     if (value.isObject()) {
-        ObjectPtr object = value.asObject();
+        ObjectPtr object = std::move(std::get<ObjectPtr>(value.m_value));
         value = Any();
         drop(object);
     } else if (value.isArray()) {
-        std::vector<Any> elements = value.asArray();
+        std::vector<Any> elements = std::move(std::get<std::vector<Any>>(value.m_value));
         value = Any();
         for (Any& element : elements) dropValue(element);
     }

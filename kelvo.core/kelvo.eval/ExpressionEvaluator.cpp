@@ -477,7 +477,7 @@ void ExpressionEvaluator::readMember(const MemberAccessPtr& access, const VarDec
 
 // ---- Instances ----
 
-ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, const ObjectPtr& owner) {
+ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, ObjectPtr owner) {
     if (!model) return nullptr;
     if (model->isConst()) {
         auto found = m_singletons.find(model);
@@ -495,7 +495,7 @@ ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, const O
         object->m_name = model->getNameWithNamespace(".");
         m_singletons.emplace(model, object);
     } else {
-        object->m_owner = owner;
+        object->m_owner = std::move(owner);
     }
     return object;
 }

@@ -47,8 +47,9 @@ public:
     void endRun();
 
     // The instance of a model: made by the factory registered for the model or its nearest
-    // ancestor, or a bare object; const models have one instance per evaluator.
-    ObjectPtr createInstance(const ModelDeclPtr& model, const ObjectPtr& owner);
+    // ancestor, or a bare object; const models have one instance per evaluator, which ignores
+    // the owner.
+    ObjectPtr createInstance(const ModelDeclPtr& model, ObjectPtr owner);
 
 private:
     // A constant reached through its accept reads as evaluate reads it in place.

@@ -24,13 +24,6 @@ bool isMatchingPrefix(const SortedAssignment::Path& prefix, const SortedAssignme
 
 }  // namespace
 
-std::vector<NodePtr> SortedAssignment::Path::nodes() const {
-    std::vector<NodePtr> nodes;
-    nodes.reserve(m_segments.size());
-    for (const Link<Node>& segment : m_segments) nodes.push_back(segment.get());
-    return nodes;
-}
-
 SortedAssignmentPtr SortedAssignment::create(const Path& this_path, const Path& target_path, std::int64_t degree,
                                              std::int64_t depth, std::int64_t depth_of_first_becomes, bool valid,
                                              ExprPtr value, NodePtr source) {

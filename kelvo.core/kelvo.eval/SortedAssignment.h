@@ -37,8 +37,6 @@ public:
         NodePtr back() const { return m_segments.back().get(); }
         // The same without taking a reference (Link::peek).
         const Node* peek(std::size_t index) const { return m_segments[index].peek(); }
-        // The nodes, held: empty where a node is gone.
-        std::vector<NodePtr> nodes() const;
 
     private:
         std::vector<Link<Node>> m_segments;

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "kelvo.eval/ExpressionEvaluator.h"
 #include "kelvo.eval/SortedAssignment.h"
@@ -35,9 +36,16 @@ ModelDeclPtr findTypeOfMember(const ObjectPtr& object, const std::string& member
     return nullptr;
 }
 
-bool startsAtConst(const SortedAssignment::Path& path) {
-    const Node* front = path.peek(0);
-    return front && front->isModelDeclaration() && static_cast<const ModelDeclaration*>(front)->isConst();
+bool isConstModel(const Node* node) {
+    return node && node->isModelDeclaration() && static_cast<const ModelDeclaration*>(node)->isConst();
+}
+
+// Ends the evaluation on a path that cannot be walked: through a member of no model type, or
+// through a node that is gone (a model or member dropped with its document while an entry
+// still names it). Nothing is stored under a name the path does not give.
+std::nullptr_t unresolvablePath() {
+    SPDLOG_ERROR("target type not found");
+    return nullptr;
 }
 
 // Names are made in one allocation: the length is summed first, then the parts are copied
@@ -108,7 +116,9 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
         ObjectPtr walkedTarget;
         const ObjectPtr& target = instanceAt(root, targetPath, 1, walkedTarget);
         if (!target) return nullptr;
-        const std::string& memberName = SortedAssignment::nameOf(targetPath.peek(targetPath.size() - 1));
+        const Node* member = targetPath.peek(targetPath.size() - 1);
+        if (!member) return unresolvablePath();
+        const std::string& memberName = SortedAssignment::nameOf(member);
 
         // A declaration without a value receives a new instance of its member's model.
         const ExprPtr& expression = assignment->value();
@@ -141,7 +151,8 @@ void Evaluator::adopt(const ObjectPtr& value, const ObjectPtr& target, const std
 
 const ObjectPtr& Evaluator::instanceAt(const ObjectPtr& root, const SortedAssignment::Path& path, std::size_t offset,
                                        ObjectPtr& walked) {
-    if (!path.empty() && root && !startsAtConst(path) && path.size() <= offset + 1) return root;  // no walk
+    const Node* start = path.empty() ? nullptr : path.peek(0);
+    if (start && root && !isConstModel(start) && path.size() <= offset + 1) return root;  // no walk
     walked = walk(root, path, offset);
     return walked;
 }
@@ -150,33 +161,31 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const SortedAssignment::Path& p
     if (path.empty() || !root) return nullptr;
 
     // The path starts at a const model's singleton or at the root.
-    const bool fromConst = startsAtConst(path);
+    const Node* start = path.peek(0);
+    if (!start) return unresolvablePath();
+    const bool fromConst = isConstModel(start);
     ObjectPtr walked =
         fromConst ? m_expr_evaluator->createInstance(path.front()->asModelDeclaration(), nullptr) : root;
     // What the names of created objects start with: the const model's name, else the root's model's.
-    const std::string& start = fromConst            ? SortedAssignment::nameOf(path.peek(0))
-                               : root->m_model_decl ? root->m_model_decl->name()
-                                                    : root->m_name;
+    const std::string& startName = fromConst            ? SortedAssignment::nameOf(start)
+                                   : root->m_model_decl ? root->m_model_decl->name()
+                                                        : root->m_name;
 
     for (std::size_t i = 1; i + offset < path.size(); ++i) {
-        const std::string& member = SortedAssignment::nameOf(path.peek(i));
+        const Node* segment = path.peek(i);
+        if (!segment) return unresolvablePath();
+        const std::string& member = SortedAssignment::nameOf(segment);
         Any value = walked->getDynamic(member);
         if (!value.isUndefined()) {
             ObjectPtr next = value.asObject();
-            if (!next) {
-                SPDLOG_ERROR("target type not found");
-                return nullptr;
-            }
+            if (!next) return unresolvablePath();
             walked = std::move(next);
             continue;
         }
         ModelDeclPtr type = findTypeOfMember(walked, member, m_chain);
-        if (!type) {
-            SPDLOG_ERROR("target type not found");
-            return nullptr;
-        }
+        if (!type) return unresolvablePath();
         ObjectPtr created = m_expr_evaluator->createInstance(type, walked);
-        if (!type->isConst()) created->m_name = pathName(start, path, i);
+        if (!type->isConst()) created->m_name = pathName(startName, path, i);
         walked->setDynamic(member, Any(created));
         walked = std::move(created);
     }

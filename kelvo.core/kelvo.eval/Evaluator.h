@@ -33,7 +33,8 @@ public:
 
 private:
     // The object at the end of the path without its last `offset` nodes, creating missing
-    // objects on the way; empty when a member along the path has no model type. Either `root`
+    // objects on the way; empty when a member along the path has no model type or a node of the
+    // path is gone. Either `root`
     // or `walked`, which keeps the object the walk reached: no reference is taken for a path
     // that ends at the root.
     const ObjectPtr& instanceAt(const ObjectPtr& root, const SortedAssignment::Path& path, std::size_t offset,

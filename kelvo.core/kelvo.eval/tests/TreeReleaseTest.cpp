@@ -138,8 +138,59 @@ TEST_F(TreeRelease, ACopiedPathNeverDangles) {
     x.reset();
     first.reset();
     EXPECT_TRUE(start.expired());
+    // Its nodes are gone, so the path cannot be walked.
     Core::Evaluator evaluator(context, errors);
-    EXPECT_NE(evaluator.evalModel(other), nullptr);
+    LogCapture capture;
+    EXPECT_EQ(evaluator.evalModel(other), nullptr);
+    EXPECT_THAT(capture.text(), ::testing::HasSubstr("error target type not found"));
+}
+
+// An entry whose paths name a node that is gone (a model or member dropped with its document)
+// cannot be walked: the evaluation ends as on any path it cannot walk, with the error line and
+// an empty result, and nothing is stored under a name the path does not give.
+TEST_F(TreeRelease, APathThroughAGoneNodeEndsTheEvaluation) {
+    // Which nodes the paths name: the evaluated model, its member, a dropped model and its member.
+    struct Nodes {
+        NodePtr robot, speed, dropped, gone;
+    };
+    struct Case {
+        const char* what;
+        std::vector<NodePtr> (*thisPath)(const Nodes&);
+        std::vector<NodePtr> (*targetPath)(const Nodes&);
+    };
+    const Case cases[] = {
+        {"the assigned member", [](const Nodes&) { return std::vector<NodePtr>{}; },
+         [](const Nodes& n) { return std::vector<NodePtr>{n.robot, n.gone}; }},
+        {"a member on the way to the target", [](const Nodes&) { return std::vector<NodePtr>{}; },
+         [](const Nodes& n) { return std::vector<NodePtr>{n.robot, n.gone, n.speed}; }},
+        {"a member on the way to this", [](const Nodes& n) { return std::vector<NodePtr>{n.robot, n.gone}; },
+         [](const Nodes& n) { return std::vector<NodePtr>{n.robot, n.speed}; }},
+        {"the model the target path starts at", [](const Nodes&) { return std::vector<NodePtr>{}; },
+         [](const Nodes& n) { return std::vector<NodePtr>{n.dropped, n.speed}; }},
+        {"the model the this path starts at", [](const Nodes& n) { return std::vector<NodePtr>{n.dropped}; },
+         [](const Nodes& n) { return std::vector<NodePtr>{n.robot, n.speed}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelDeclPtr robot = b.model("Demo::Robot");
+        VarDeclPtr speed = b.variable(robot, "speed", b.realType());
+        auto other = std::make_unique<ModelBuilder>("other.kv");
+        ModelDeclPtr dropped = other->model("Demo::Dropped");
+        {
+            // Of a model type, so that only its being gone stops the walk.
+            const Nodes nodes{robot, speed, dropped, other->variable(dropped, "gone", robot)};
+            robot->setTopologicalSort({SortedAssignment::create(c.thisPath(nodes), c.targetPath(nodes), 0, 0, 0,
+                                                                true, b.real(1.0), speed)});
+        }
+        dropped.reset();
+        other.reset();
+
+        Core::Evaluator evaluator(context, errors);
+        LogCapture capture;
+        EXPECT_EQ(evaluator.evalModel(robot), nullptr);
+        EXPECT_THAT(capture.text(), ::testing::HasSubstr("error target type not found"));
+        EXPECT_EQ(errors->getErrorCount(), 0u);
+    }
 }
 
 // Models whose sorted lists start at each other (A's entry at B, B's at A) form no ownership

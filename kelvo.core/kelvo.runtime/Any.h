@@ -73,7 +73,7 @@ public:
     bool operator!=(const Any& other) const { return !(*this == other); }
 
 private:
-    friend class ObjectRelease;  // takes the objects out of a dying object's values without copies
+    friend class ObjectRelease;  // drops the objects of a dying object's values in place
 
     AnyType m_type = AnyType::Undefined;
     // The alternative always matches m_type; Undefined holds an empty object pointer.

@@ -32,7 +32,7 @@ public:
     const Entry& at(std::size_t position) const { return m_entries[position]; }
 
 private:
-    friend class ObjectRelease;  // empties the values of a dying object in place
+    friend class ObjectRelease;  // drops the objects among a dying object's values in place
 
     static constexpr std::size_t kLinearSearchLimit = 8;
     static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);

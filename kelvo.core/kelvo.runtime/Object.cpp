@@ -13,33 +13,23 @@ const std::vector<std::string>& Object::staticTypeList() {
     return list;
 }
 
-namespace {
+void ObjectRelease::defer(std::shared_ptr<void> object) {
+    if (!t_deferred) t_deferred = new std::vector<std::shared_ptr<void>>();
+    t_deferred->push_back(std::move(object));
+}
 
-// How many drops are nested on this thread, and what the deepest handed to the outermost.
-thread_local unsigned t_depth = 0;
-thread_local std::vector<std::shared_ptr<void>> t_deferred;
-
-}  // namespace
-
-void ObjectRelease::dropObject(std::shared_ptr<void> object) {
-    if (t_depth >= kInlineDepth) {
-        t_deferred.push_back(std::move(object));
-        return;
-    }
+void ObjectRelease::releaseDeferred() {
+    // One after another, each counting its nested drops from here again; what they defer in
+    // turn joins the same list.
     ++t_depth;
-    object.reset();  // the object's own fields are dropped one level deeper
-    if (--t_depth > 0 || t_deferred.empty()) return;
-
-    // The outermost drop: what the deepest handed over, one after another, each counting its
-    // nested drops from here again.
-    ++t_depth;
-    while (!t_deferred.empty()) {
-        std::shared_ptr<void> last = std::move(t_deferred.back());
-        t_deferred.pop_back();
+    while (!t_deferred->empty()) {
+        std::shared_ptr<void> last = std::move(t_deferred->back());
+        t_deferred->pop_back();
         last.reset();
     }
     --t_depth;
-    std::vector<std::shared_ptr<void>>().swap(t_deferred);  // a long chain leaves no list behind
+    delete t_deferred;  // a long chain leaves no list behind
+    t_deferred = nullptr;
 }
 
 void ObjectRelease::dropValues(DynamicValues& values) {
@@ -47,15 +37,11 @@ void ObjectRelease::dropValues(DynamicValues& values) {
 }
 
 void ObjectRelease::dropValue(Any& value) {
-    // What the value holds is moved out, and the value left Undefined, before it is dropped.
+    // In place: the dying object's values are destroyed right after, holding empty pointers.
     if (value.isObject()) {
-        ObjectPtr object = std::move(std::get<ObjectPtr>(value.m_value));
-        value = Any();
-        drop(object);
+        drop(std::get<ObjectPtr>(value.m_value));
     } else if (value.isArray()) {
-        std::vector<Any> elements = std::move(std::get<std::vector<Any>>(value.m_value));
-        value = Any();
-        for (Any& element : elements) dropValue(element);
+        for (Any& element : std::get<std::vector<Any>>(value.m_value)) dropValue(element);
     }
 }
 

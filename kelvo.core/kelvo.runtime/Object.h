@@ -35,9 +35,8 @@ public:
     // A field's object (the class may be incomplete where a destructor is defined inline).
     template <typename T>
     static void drop(std::shared_ptr<T>& field) {
-        // Whether the field has a reference count block (an empty owner orders first), the test
-        // its own destructor makes after this one: the compiler can merge the two.
-        if (std::weak_ptr<void>().owner_before(field)) dropOne(field);
+        // The test the field's own destructor makes after this one: the compiler can merge the two.
+        if (!ownsNothing(field)) dropOwned(field);
     }
     template <typename T>
     static void drop(std::vector<std::shared_ptr<T>>& list) {
@@ -51,18 +50,38 @@ public:
 private:
     static constexpr unsigned kInlineDepth = 64;
 
+    // Whether the pointer shares the ownership of nothing (it has no reference count block, so
+    // an empty weak pointer does not order before it). Not the same as holding no address: a
+    // pointer made by the aliasing constructor may own an object and point nowhere.
+    template <typename T>
+    static bool ownsNothing(const std::shared_ptr<T>& pointer) {
+        return !std::weak_ptr<void>().owner_before(pointer);
+    }
+
     // Out of line, so that a destructor stays as small as one that only destroys its members.
     template <typename T>
-    [[gnu::noinline]] static void dropOne(std::shared_ptr<T>& field) {
-        dropObject(std::move(field));
+    [[gnu::noinline]] static void dropOwned(std::shared_ptr<T>& field) {
+        const unsigned depth = t_depth;
+        if (depth >= kInlineDepth) return defer(std::move(field));
+        t_depth = depth + 1;
+        field.reset();  // the object's own fields are dropped one level deeper
+        t_depth = depth;
+        if (depth == 0 && t_deferred) releaseDeferred();
     }
     template <typename T>
     [[gnu::noinline]] static void dropEach(std::vector<std::shared_ptr<T>>& list) {
         for (std::shared_ptr<T>& field : list) drop(field);
     }
-    static void dropObject(std::shared_ptr<void> object);
+    static void defer(std::shared_ptr<void> object);
+    // The outermost drop frees what the deepest handed over.
+    static void releaseDeferred();
     static void dropValues(DynamicValues& values);
     static void dropValue(Any& value);
+
+    // How many drops are nested on this thread, and what the deepest handed to the outermost
+    // (allocated only then, so that both stay plain values that every destructor reads cheaply).
+    static inline thread_local unsigned t_depth = 0;
+    static inline thread_local std::vector<std::shared_ptr<void>>* t_deferred = nullptr;
 };
 #endif
 

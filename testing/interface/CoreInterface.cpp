@@ -1,0 +1,204 @@
+// The core's native interface: the dynamic value, the base object's dynamic protocol, the
+// registry and its function types, the sorted assignments and the two evaluators' public members.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Signature.h"
+#include "kelvo.error/ErrorReporter.h"
+#include "kelvo.eval/Evaluator.h"
+#include "kelvo.eval/EvaluatorContext.h"
+#include "kelvo.eval/ExpressionEvaluator.h"
+#include "kelvo.eval/SortedAssignment.h"
+#include "kelvo.nodes/NodeVisitor.h"
+#include "kelvo.runtime/Any.h"
+#include "kelvo.runtime/Object.h"
+
+namespace Kelvo::Interface {
+namespace {
+
+using Core::Any;
+using Core::AnyType;
+using Core::Object;
+using Core::ObjectPtr;
+using std::is_same_v;
+
+// ---- The dynamic value ----
+
+static_assert(is_same_v<std::underlying_type_t<AnyType>, std::int32_t>);
+static_assert(static_cast<int>(AnyType::Int) == 0 && static_cast<int>(AnyType::Real) == 1 &&
+              static_cast<int>(AnyType::Bool) == 2 && static_cast<int>(AnyType::String) == 3 &&
+              static_cast<int>(AnyType::Object) == 4 && static_cast<int>(AnyType::Array) == 5 &&
+              static_cast<int>(AnyType::Undefined) == 6);
+
+// A plain value type, built from each kind; strings, lists and objects are moved in.
+static_assert(std::is_default_constructible_v<Any> && std::is_copy_constructible_v<Any> &&
+              std::is_move_constructible_v<Any> && std::is_copy_assignable_v<Any> && std::is_move_assignable_v<Any>);
+static_assert(std::is_constructible_v<Any, double> && std::is_constructible_v<Any, std::int64_t> &&
+              std::is_constructible_v<Any, bool> && std::is_constructible_v<Any, std::string&&> &&
+              std::is_constructible_v<Any, std::vector<Any>&&> && std::is_constructible_v<Any, ObjectPtr&&>);
+
+static_assert(is_same_v<decltype(&Any::fromString), Any (*)(std::string)>);
+static_assert(is_same_v<decltype(&Any::fromArray), Any (*)(std::vector<Any>)>);
+static_assert(is_same_v<decltype(&Any::fromObject), Any (*)(ObjectPtr)>);
+
+static_assert(is_same_v<decltype(&Any::getType), AnyType (Any::*)() const>);
+static_assert(is_same_v<decltype(&Any::isReal), bool (Any::*)() const>);
+static_assert(is_same_v<decltype(&Any::isInt), bool (Any::*)() const>);
+static_assert(is_same_v<decltype(&Any::isBool), bool (Any::*)() const>);
+static_assert(is_same_v<decltype(&Any::isString), bool (Any::*)() const>);
+static_assert(is_same_v<decltype(&Any::isObject), bool (Any::*)() const>);
+static_assert(is_same_v<decltype(&Any::isArray), bool (Any::*)() const>);
+static_assert(is_same_v<decltype(&Any::isUndefined), bool (Any::*)() const>);
+
+static_assert(is_same_v<decltype(&Any::asReal), double (Any::*)() const>);
+static_assert(is_same_v<decltype(&Any::asInt), std::int64_t (Any::*)() const>);
+static_assert(is_same_v<decltype(&Any::asBool), bool (Any::*)() const>);
+static_assert(is_same_v<decltype(&Any::asString), std::string (Any::*)() const>);
+// The held list itself, read-only: adapters iterate it without a copy.
+static_assert(is_same_v<decltype(&Any::asArray), const std::vector<Any>& (Any::*)() const>);
+static_assert(is_same_v<decltype(&Any::asObject), ObjectPtr (Any::*)() const>);
+
+// A constant text per kind.
+static_assert(std::is_convertible_v<decltype(Any::typeToString(std::declval<const AnyType&>())), std::string>);
+static_assert(std::is_convertible_v<decltype(std::declval<const Any&>().typeAsString()), std::string>);
+
+static_assert(is_same_v<decltype(&Any::operator==), bool (Any::*)(const Any&) const>);
+static_assert(is_same_v<decltype(&Any::operator!=), bool (Any::*)(const Any&) const>);
+[[maybe_unused]] constexpr auto writeAny = static_cast<std::ostream& (*)(std::ostream&, const Any&)>(&Core::operator<<);
+
+// ---- The base object's dynamic protocol ----
+
+static_assert(is_same_v<ObjectPtr, std::shared_ptr<Object>>);
+static_assert(std::is_default_constructible_v<Object> && std::is_constructible_v<Object, std::string>);
+static_assert(std::has_virtual_destructor_v<Object>);
+
+static_assert(is_same_v<decltype(&Object::getName), std::string (Object::*)() const>);
+static_assert(is_same_v<decltype(&Object::getType), ModelDeclPtr (Object::*)() const>);
+static_assert(is_same_v<decltype(&Object::getTypeList), const std::vector<std::string>& (Object::*)() const>);
+static_assert(is_same_v<decltype(&Object::getOwner), ObjectPtr (Object::*)() const>);
+
+static_assert(is_same_v<decltype(&Object::onInit), void (Object::*)()>);
+static_assert(is_same_v<decltype(&Object::setDynamic), void (Object::*)(const std::string&, Any&&)>);
+static_assert(is_same_v<decltype(&Object::extractObjectFieldsTo), void (Object::*)(std::vector<ObjectPtr>&) const>);
+static_assert(is_same_v<decltype(&Object::extractEntriesTo),
+                        void (Object::*)(std::vector<std::pair<std::string, Any>>&) const>);
+static_assert(is_same_v<decltype(&Object::getDynamic), Any (Object::*)(const std::string&) const>);
+static_assert(is_same_v<decltype(&Object::callDynamic), Any (Object::*)(const std::string&, const std::vector<Any>&)>);
+static_assert(is_same_v<decltype(&Object::triggerOnInit), void (Object::*)()>);
+
+// Each of them virtual: a model class overrides them all (this one is never made).
+class EveryOverride : public Object {
+public:
+    ~EveryOverride() override;
+    void onInit() override;
+    void setDynamic(const std::string& key, Any&& value) override;
+    void extractObjectFieldsTo(std::vector<ObjectPtr>& out) const override;
+    void extractEntriesTo(std::vector<std::pair<std::string, Any>>& out) const override;
+    Any getDynamic(const std::string& key) const override;
+    Any callDynamic(const std::string& name, const std::vector<Any>& args) override;
+    void triggerOnInit() override;
+};
+
+static_assert(is_same_v<decltype(&Object::get<double>), double (Object::*)(const std::string&) const>);
+static_assert(is_same_v<decltype(&Object::get<std::int64_t>), std::int64_t (Object::*)(const std::string&) const>);
+static_assert(is_same_v<decltype(&Object::get<bool>), bool (Object::*)(const std::string&) const>);
+static_assert(is_same_v<decltype(&Object::get<std::string>), std::string (Object::*)(const std::string&) const>);
+static_assert(is_same_v<decltype(&Object::getValues<Object>), std::vector<ObjectPtr> (Object::*)() const>);
+
+// An instance method as the method tables hold it.
+static_assert(is_same_v<Core::DynamicMethod, Any (*)(Object*, std::vector<Any>)>);
+
+// ---- The registry ----
+
+static_assert(is_same_v<Core::FactoryMethod, ObjectPtr (*)()>);
+static_assert(is_same_v<Core::StaticMethod, Any (*)(std::vector<Any>)>);
+static_assert(is_same_v<Core::BinaryOperatorMethod, Any (*)(Any, Any)>);
+static_assert(is_same_v<Core::UnaryOperatorMethod, Any (*)(Any)>);
+
+using Core::EvaluatorContext;
+static_assert(std::is_default_constructible_v<EvaluatorContext>);
+static_assert(hasShape<decltype(&EvaluatorContext::registerFactory), void(const char*, Core::FactoryMethod)>);
+static_assert(hasShape<decltype(&EvaluatorContext::registerStaticMethod), void(const char*, Core::StaticMethod)>);
+static_assert(hasShape<decltype(&EvaluatorContext::registerBinaryOperatorMethod),
+                       void(const char*, Core::BinaryOperatorMethod)>);
+static_assert(hasShape<decltype(&EvaluatorContext::registerUnaryOperatorMethod),
+                       void(const char*, Core::UnaryOperatorMethod)>);
+static_assert(hasShape<decltype(&EvaluatorContext::lookup), std::optional<Core::FactoryMethod>(std::string)>);
+static_assert(hasShape<decltype(&EvaluatorContext::callStaticMethod), Any(std::string, std::vector<Any>)>);
+static_assert(hasShape<decltype(&EvaluatorContext::callBinaryOperator), Any(std::string, Any, Any)>);
+static_assert(hasShape<decltype(&EvaluatorContext::callUnaryOperator), Any(std::string, Any)>);
+
+// ---- Sorted assignments ----
+//
+// Mended: paths are SortedAssignment::Path, whose segments link their nodes without owning them,
+// where a list of node pointers was stated; a copied path then never dangles and a tree is freed
+// with its document. A path is made from a list of nodes wherever one is taken, so a caller that
+// hands create(...) lists of nodes compiles unchanged.
+
+using Path = SortedAssignment::Path;
+static_assert(std::is_convertible_v<const std::vector<NodePtr>&, Path>);
+static_assert(is_same_v<decltype(&SortedAssignment::create),
+                        SortedAssignmentPtr (*)(const Path&, const Path&, std::int64_t, std::int64_t, std::int64_t, bool,
+                                                ExprPtr, NodePtr)>);
+static_assert(std::is_base_of_v<std::enable_shared_from_this<SortedAssignment>, SortedAssignment>);
+static_assert(!std::is_default_constructible_v<SortedAssignment>);  // made only by create
+
+static_assert(is_same_v<decltype(&SortedAssignment::getThisPath), const Path& (SortedAssignment::*)() const>);
+static_assert(is_same_v<decltype(&SortedAssignment::getTargetPath), const Path& (SortedAssignment::*)() const>);
+
+static_assert(hasShape<decltype(&SortedAssignment::getDegree), std::int64_t()>);
+static_assert(hasShape<decltype(&SortedAssignment::updateDegree), void(std::int64_t)>);
+static_assert(hasShape<decltype(&SortedAssignment::getDepth), std::int64_t()>);
+static_assert(hasShape<decltype(&SortedAssignment::setDepth), void(std::int64_t)>);
+static_assert(hasShape<decltype(&SortedAssignment::getDepthOfFirstBecomes), std::int64_t()>);
+static_assert(hasShape<decltype(&SortedAssignment::setDepthOfFirstBecomes), void(std::int64_t)>);
+static_assert(hasShape<decltype(&SortedAssignment::isValid), bool()>);
+static_assert(hasShape<decltype(&SortedAssignment::setValid), void(bool)>);
+static_assert(hasShape<decltype(&SortedAssignment::getValue), ExprPtr()>);
+static_assert(hasShape<decltype(&SortedAssignment::setValue), void(ExprPtr)>);
+static_assert(hasShape<decltype(&SortedAssignment::getSource), NodePtr()>);
+static_assert(hasShape<decltype(&SortedAssignment::setSource), void(NodePtr)>);
+static_assert(hasShape<decltype(&SortedAssignment::getOwningModel), ModelDeclPtr()>);
+static_assert(hasShape<decltype(&SortedAssignment::getLastType), TypePtr()>);
+static_assert(hasShape<decltype(&SortedAssignment::getType), TypePtr(std::size_t)>);
+
+// The comparisons and the rendering, static on two paths and as members on the entry's target path.
+[[maybe_unused]] constexpr auto samePaths = static_cast<bool (*)(const Path&, const Path&)>(&SortedAssignment::samePathAs);
+[[maybe_unused]] constexpr auto shadowing = static_cast<bool (*)(const Path&, const Path&)>(&SortedAssignment::shadows);
+[[maybe_unused]] constexpr auto shadowed = static_cast<bool (*)(const Path&, const Path&)>(&SortedAssignment::shadowedBy);
+[[maybe_unused]] constexpr auto pathText = static_cast<std::string (*)(const Path&)>(&SortedAssignment::targetPathAsString);
+static_assert(is_same_v<decltype(std::declval<SortedAssignment&>().samePathAs(std::declval<const Path&>())), bool>);
+static_assert(is_same_v<decltype(std::declval<SortedAssignment&>().shadows(std::declval<const Path&>())), bool>);
+static_assert(is_same_v<decltype(std::declval<SortedAssignment&>().shadowedBy(std::declval<const Path&>())), bool>);
+static_assert(is_same_v<decltype(std::declval<SortedAssignment&>().targetPathAsString()), std::string>);
+
+static_assert(is_same_v<decltype(&SortedAssignment::resolveTypeOrNull), TypePtr (*)(const NodePtr&)>);
+static_assert(is_same_v<decltype(&SortedAssignment::resolveName), std::string (*)(const NodePtr&)>);
+
+// ---- The evaluators ----
+
+using Core::ExpressionEvaluator;
+static_assert(std::is_base_of_v<NodeVisitor, ExpressionEvaluator> && std::has_virtual_destructor_v<ExpressionEvaluator>);
+static_assert(std::is_constructible_v<ExpressionEvaluator, std::shared_ptr<EvaluatorContext>, std::shared_ptr<ErrorReporter>>);
+static_assert(is_same_v<decltype(&ExpressionEvaluator::evalDynamic), Any (ExpressionEvaluator::*)(const ExprPtr&)>);
+static_assert(is_same_v<decltype(&ExpressionEvaluator::setThis), void (ExpressionEvaluator::*)(const ObjectPtr&)>);
+static_assert(is_same_v<decltype(&ExpressionEvaluator::setCurrentDocument), void (ExpressionEvaluator::*)(const DocPtr&)>);
+// The owner by value: an instance keeps what it is given without another reference count.
+static_assert(is_same_v<decltype(&ExpressionEvaluator::createInstance),
+                        ObjectPtr (ExpressionEvaluator::*)(const ModelDeclPtr&, ObjectPtr)>);
+
+using Core::Evaluator;
+static_assert(std::has_virtual_destructor_v<Evaluator>);
+static_assert(std::is_constructible_v<Evaluator, std::shared_ptr<EvaluatorContext>, std::shared_ptr<ErrorReporter>>);
+static_assert(is_same_v<decltype(&Evaluator::evalModel), ObjectPtr (Evaluator::*)(const ModelDeclPtr&)>);
+
+}  // namespace
+}  // namespace Kelvo::Interface

@@ -5,6 +5,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cxxabi.h>
+
 #include <optional>
 #include <typeinfo>
 
@@ -52,6 +54,52 @@ bool readConnectors(const Interactions::Mate& mate, std::array<ConnectorPtr, 2>&
         first_two[i] = std::move(connector);
     }
     return true;
+}
+
+// The classes of a dynamic type, read from its type information: the type itself and each base
+// up to the root, as model classes have them (single inheritance). A type of another shape is
+// not read (`readable` is false), and the caller asks dynamic_cast instead.
+class TypeChain {
+public:
+    explicit TypeChain(const std::type_info& type) {
+        const std::type_info& oneBase = typeid(abi::__si_class_type_info);
+        const std::type_info& noBase = typeid(abi::__class_type_info);
+        const std::type_info* level = &type;
+        while (level && m_depth < kMaxDepth) {
+            m_levels[m_depth++] = level;
+            // By address first: the shapes' type information is the C++ runtime's own.
+            const std::type_info& shape = typeid(*level);
+            if (&shape == &oneBase || (&shape != &noBase && shape == oneBase))
+                level = static_cast<const abi::__si_class_type_info*>(level)->__base_type;
+            else if (&shape == &noBase || shape == noBase)
+                level = nullptr;  // the root
+            else
+                return;  // multiple or virtual bases
+        }
+        m_readable = !level;
+    }
+
+    bool readable() const { return m_readable; }
+    // Whether `type` stands in the chain `depth` levels below the root.
+    bool hasAt(std::size_t depth, const std::type_info& type) const {
+        return depth < m_depth && *m_levels[m_depth - 1 - depth] == type;
+    }
+
+private:
+    static constexpr std::size_t kMaxDepth = 32;
+    const std::type_info* m_levels[kMaxDepth];  // the type first, the root last
+    std::size_t m_depth = 0;
+    bool m_readable = false;
+};
+
+// Whether an object whose dynamic type `chain` reads is a T. Under single inheritance it is when
+// T stands in the chain as far below the root as in T's own chain, whose depth T's list of class
+// names gives (the generator writes one name per class of the chain): one comparison. A type
+// that could not be read is asked by a checked cast.
+template <typename T>
+bool isA(const TypeChain& chain, const Object& object) {
+    if (!chain.readable()) return dynamic_cast<const T*>(&object) != nullptr;
+    return chain.hasAt(T::staticTypeList().size() - 1, typeid(T));
 }
 
 // The vector without its component along the unit axis, made unit.
@@ -226,26 +274,26 @@ void Snap::readMate(SnapMate& snap_mate, unsigned kinds) {
 }
 
 unsigned Snap::kindsOf(const Object& object) {
-    // What an object is comes from the object: checked casts at the first object of each dynamic
-    // type in the run, their answer kept by the type.
+    // What an object is comes from the object: its dynamic type's classes, read at the first
+    // object of each type in the run and kept by the type. Its list of class names, which any
+    // class can hand down, is not asked.
     const std::type_info& type = typeid(object);
     std::size_t& known = m_tables->kinds.findOrAdd(&type, kUnknownKinds);
     if (known == kUnknownKinds) {
         using namespace Interactions;
-        const std::pair<bool, Kind> branches[] = {
-            {dynamic_cast<const Mate*>(&object) != nullptr, kMate},
-            {dynamic_cast<const System*>(&object) != nullptr, kSystem},
-            {dynamic_cast<const Bodies::Body*>(&object) != nullptr, kBody},
-            {dynamic_cast<const Bodies::Kinematics*>(&object) != nullptr, kKinematics},
-        };
-        known = 0;
-        for (const auto& [is, kind] : branches)
-            if (is) known |= kind;
-        // The kinds of mate, looked for in mates only.
-        if (known & kMate) {
-            if (dynamic_cast<const Hinge*>(&object)) known |= kHinge;
-            if (dynamic_cast<const Prismatic*>(&object)) known |= kPrismatic;
-            if (dynamic_cast<const Cylindrical*>(&object)) known |= kCylindrical;
+        const TypeChain chain(type);
+        // Under single inheritance the kinds exclude one another but for a mate's own kind.
+        if (isA<Mate>(chain, object)) {
+            known = kMate;
+            if (isA<Hinge>(chain, object)) known |= kHinge;
+            else if (isA<Prismatic>(chain, object)) known |= kPrismatic;
+            else if (isA<Cylindrical>(chain, object)) known |= kCylindrical;
+        } else if (isA<System>(chain, object)) {
+            known = kSystem;
+        } else if (isA<Bodies::Body>(chain, object)) {
+            known = kBody;
+        } else {
+            known = isA<Bodies::Kinematics>(chain, object) ? unsigned{kKinematics} : 0u;
         }
     }
     return static_cast<unsigned>(known);

@@ -496,5 +496,19 @@ TEST_P(Snapping, AnObjectIsWhatItIsNotWhatItsListOfClassesClaims) {
     expectAt(transformOf(model, b), {1, 0, 0}, {0, 0, 0, 1});
 }
 
+// An object of a class with a second base, which model classes never have, is still taken for
+// what it is: here a body, which gets a frame.
+TEST_P(Snapping, AClassWithASecondBaseIsStillReadForWhatItIs) {
+    struct Extra {
+        virtual ~Extra() = default;
+    };
+    struct BodyWithExtra : Bodies::RigidBody, Extra {};
+    SnapLayout layout;
+    layout.addBody(0);
+    SnapModel model = factory.build(layout);
+    model.root->setDynamic("twice", Any(std::make_shared<BodyWithExtra>()));
+    EXPECT_THAT(trace(model), Contains("Collection counts: 0, 3, 0"));
+}
+
 }  // namespace
 }  // namespace Physics3D

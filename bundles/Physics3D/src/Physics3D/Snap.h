@@ -77,7 +77,7 @@ private:
 
     FramePtr frameOf(const Kelvo::Core::Object* body_or_system) const;
 
-    // The kinds of the object, from checked casts made once per dynamic type and run.
+    // The kinds of the object, read from its dynamic type once per type and run.
     unsigned kindsOf(const Kelvo::Core::Object& object);
     static constexpr std::size_t kUnknownKinds = static_cast<std::size_t>(-1);
     // The local transform of the body's kinematics, as Physics3D bodies read it; empty without one.

@@ -22,7 +22,7 @@
 // The instructions of a run tell the work alone (one iteration, only inside snapMates / Snap::snap):
 //   valgrind --tool=callgrind --toggle-collect='Physics3D::snapMates*' ./build/bench/kelvo_snapping_bench
 //       --benchmark_filter='Arm/snap' --benchmark_min_time=0.000001   (one command line; 17 snaps)
-//   valgrind --tool=callgrind --toggle-collect='Snap::snap*' ./build/bench/kelvo_snapping_bench
+//   valgrind --tool=callgrind --toggle-collect='Physics3D::Snap::snap*' ./build/bench/kelvo_snapping_bench
 //       --benchmark_filter='Indexed/tree/10000$' --benchmark_min_time=0.000001   (2 snaps)
 
 #include <benchmark/benchmark.h>
@@ -152,17 +152,17 @@ void timePer(benchmark::State& state, const char* name, double units) {
 
 // A fresh snapper per run, as initialisation makes one. Allocations are counted in an untimed
 // first run.
-void snapModel(benchmark::State& state, const Shape& shape, Snap::Road road) {
+void snapModel(benchmark::State& state, const Shape& shape, Physics3D::Snap::Road road) {
     PreparedModel& model = prepared(shape, static_cast<int>(state.range(0)));
     model.reset();
     Kelvo::Bench::AllocationScope scope;
-    Snap().snap(model.root(), road);
+    Physics3D::Snap().snap(model.root(), road);
     const std::uint64_t allocations = scope.count();
     for (auto _ : state) {
         state.PauseTiming();
         model.reset();
         state.ResumeTiming();
-        Snap().snap(model.root(), road);
+        Physics3D::Snap().snap(model.root(), road);
     }
     timePer(state, "time/body", static_cast<double>(state.range(0)));
     // The same for every size when the work per body is constant.
@@ -501,10 +501,10 @@ int main(int argc, char** argv) {
     }
     for (const Shape& shape : kShapes) {
         benchmark::RegisterBenchmark((std::string("Indexed/") + shape.name).c_str(), snapModel, shape,
-                                     Snap::Road::Indexed)
+                                     Physics3D::Snap::Road::Indexed)
             ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("PassByPass/") + shape.name).c_str(), snapModel, shape,
-                                     Snap::Road::PassByPass)
+                                     Physics3D::Snap::Road::PassByPass)
             ->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
         if (!timed) continue;
         benchmark::RegisterBenchmark((std::string("Walk/") + shape.name).c_str(), walkModel, shape)

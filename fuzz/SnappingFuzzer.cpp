@@ -1,8 +1,10 @@
 // Mate snapping over systems drawn from the input: nested systems, posed and kinematically
 // controlled frames (bodies listed twice too), bodies without kinematics, systems without a
 // transform, mates of every kind closing loops, joining a body to itself or a connector to
-// itself, and mates whose charges lack a connector or name one too many. The model is built
-// twice and each copy snapped by one road of the main loop; both must leave bit-identical
+// itself, and mates whose charges lack a connector or name one too many. Systems then gain extra
+// values and kinematically controlled lists that hold objects of any class (stored there as empty
+// entries), and objects whose list of class names claims a class they are not. The model is
+// built twice and each copy snapped by one road of the main loop; both must leave bit-identical
 // transforms.
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <exception>
 
 #include "FuzzSupport.h"
+#include "Physics3D/Interactions/Mate.h"
 #include "Physics3D/Snap.h"
 #include "kelvo.testing/SnapModels.h"
 
@@ -108,6 +111,89 @@ void applyEdits(const SnapModel& model, const std::vector<ChargesEdit>& edits) {
     }
 }
 
+// An object for a system's extra value or list entry: one of the model's bodies, connectors,
+// systems or mates, or a new object whose list of class names lies (a lying mate gets two of the
+// model's connectors as charges).
+struct Pick {
+    enum What { Body, Connector, System, Mate, Lie } what;
+    int index;
+    int charge0, charge1;
+};
+
+// What the input adds to one system: an extra value, or (as a whole) its kinematically
+// controlled list.
+struct Addition {
+    int system;
+    bool isList;
+    std::vector<Pick> picks;
+};
+
+Pick pickFrom(FuzzedDataProvider& input, const SnapLayout& layout, bool systemsToo) {
+    const auto what = static_cast<Pick::What>(input.ConsumeIntegralInRange(0, 4));
+    const auto count = [&](Pick::What kind) -> int {
+        switch (kind) {
+            case Pick::Body: return static_cast<int>(layout.bodies.size());
+            case Pick::Connector: return static_cast<int>(layout.connectors.size());
+            case Pick::System: return systemsToo ? static_cast<int>(layout.systems.size()) : 0;
+            case Pick::Mate: return static_cast<int>(layout.mates.size());
+            case Pick::Lie: return kLyingObjects;
+        }
+        return 0;
+    };
+    // A kind the model has none of becomes a lie.
+    Pick pick{count(what) > 0 ? what : Pick::Lie, 0, -1, -1};
+    pick.index = input.ConsumeIntegralInRange(0, count(pick.what) - 1);
+    if (pick.what == Pick::Lie && !layout.connectors.empty()) {
+        const int last = static_cast<int>(layout.connectors.size()) - 1;
+        pick.charge0 = input.ConsumeIntegralInRange(0, last);
+        pick.charge1 = input.ConsumeIntegralInRange(0, last);
+    }
+    return pick;
+}
+
+std::vector<Addition> additionsFrom(FuzzedDataProvider& input, const SnapLayout& layout) {
+    std::vector<Addition> additions;
+    const int count = input.ConsumeIntegralInRange(0, 4);
+    const int lastSystem = static_cast<int>(layout.systems.size()) - 1;
+    for (int a = 0; a < count; ++a) {
+        Addition addition{input.ConsumeIntegralInRange(0, lastSystem), input.ConsumeBool(), {}};
+        // A system held as an extra value could hold its own holder; a list holds none of them.
+        const int picks = addition.isList ? input.ConsumeIntegralInRange(0, 4) : 1;
+        for (int p = 0; p < picks; ++p) addition.picks.push_back(pickFrom(input, layout, addition.isList));
+        additions.push_back(addition);
+    }
+    return additions;
+}
+
+Kelvo::Core::ObjectPtr objectOf(const SnapModel& model, const Pick& pick) {
+    switch (pick.what) {
+        case Pick::Body: return model.bodies[pick.index];
+        case Pick::Connector: return model.connectors[pick.index];
+        case Pick::System: return model.systems[pick.index];
+        case Pick::Mate: return model.mates[pick.index];
+        case Pick::Lie: break;
+    }
+    Kelvo::Core::ObjectPtr lie = lyingObject(pick.index);
+    if (pick.charge0 >= 0 && dynamic_cast<Physics3D::Interactions::Mate*>(lie.get()))
+        lie->setDynamic("charges", Any(std::vector<Any>{Any(model.connectors[pick.charge0]),
+                                                        Any(model.connectors[pick.charge1])}));
+    return lie;
+}
+
+void applyAdditions(const SnapModel& model, const std::vector<Addition>& additions) {
+    for (std::size_t a = 0; a < additions.size(); ++a) {
+        const Addition& addition = additions[a];
+        Physics3D::System& system = *model.systems[addition.system];
+        if (addition.isList) {
+            std::vector<Any> entries;
+            for (const Pick& pick : addition.picks) entries.emplace_back(objectOf(model, pick));
+            system.setDynamic("kinematically_controlled", Any(std::move(entries)));
+        } else {
+            system.setDynamic("extra" + std::to_string(a), Any(objectOf(model, addition.picks.front())));
+        }
+    }
+}
+
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool sameTransform(const std::shared_ptr<Physics3D::Transform>& a, const std::shared_ptr<Physics3D::Transform>& b) {
@@ -126,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const SnapLayout layout = layoutFrom(input);
     const std::vector<ChargesEdit> edits = editsFrom(input, layout);
+    const std::vector<Addition> additions = additionsFrom(input, layout);
 
     // A factory per input: its declarations grow with every model it builds.
     SnapModelFactory factory;
@@ -137,9 +224,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const std::exception&) {
             // A refused list stops the edits at the same place in both copies.
         }
+        applyAdditions(*model, additions);
     }
-    Snap().snap(oracle.root.get(), Snap::Road::PassByPass);
-    Snap().snap(indexed.root.get(), Snap::Road::Indexed);
+    Physics3D::Snap().snap(oracle.root.get(), Physics3D::Snap::Road::PassByPass);
+    Physics3D::Snap().snap(indexed.root.get(), Physics3D::Snap::Road::Indexed);
 
     const auto expected = oracle.transforms(), actual = indexed.transforms();
     for (std::size_t t = 0; t < expected.size(); ++t) {

@@ -2,12 +2,13 @@
 // Values by address, for tables keyed by the identity of an object or a declaration: one flat
 // table with open addressing, at most half full, so that probes stay short and an empty slot
 // always ends them. Clearing keeps the storage, so a table used again allocates nothing once it
-// is large enough.
+// is large enough. A null address is no key: a free slot has it, so it is never found or stored.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -19,17 +20,19 @@ public:
     AddressTable() = default;
     explicit AddressTable(const Allocator& allocator) : m_slots(allocator) {}
 
-    // The value stored under the key, or null.
+    // The value stored under the key, or null (always for a null key).
     const Value* find(const void* key) const {
-        if (m_used == 0) return nullptr;
+        if (m_used == 0 || !key) return nullptr;
         for (std::size_t slot = slotOf(key);; slot = next(slot)) {
             if (m_slots[slot].first == key) return &m_slots[slot].second;
             if (!m_slots[slot].first) return nullptr;
         }
     }
 
-    // The value stored under the key, stored as `value` first when the key is new.
+    // The value stored under the key, stored as `value` first when the key is new. A null key
+    // is refused.
     Value& findOrAdd(const void* key, Value value) {
+        if (!key) throw std::invalid_argument("AddressTable::findOrAdd expects an address as key, got null");
         if (2 * (m_used + 1) > m_slots.size()) grow();
         std::size_t slot = slotOf(key);
         for (; m_slots[slot].first; slot = next(slot))
@@ -46,7 +49,10 @@ public:
     }
 
 private:
-    // Fibonacci hashing of the address's bits above the alignment.
+    // Multiplicative hashing: the address's bits above its 16-byte alignment times 2^64 / golden
+    // ratio, the slot read from bit 32 of the product upwards, not from its top bits as Fibonacci
+    // hashing proper reads it. Product bit 32 + j mixes the address bits 4 to 36 + j, which cover
+    // the bits where the keys of one table differ.
     std::size_t slotOf(const void* key) const {
         const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 4);
         return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull >> 32) & (m_slots.size() - 1);

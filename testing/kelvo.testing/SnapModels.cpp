@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 #include "Physics3D/Bodies/RigidBodyKinematics.h"
+#include "Physics3D/Interactions/Cylindrical.h"
+#include "Physics3D/Interactions/Hinge.h"
+#include "Physics3D/Interactions/Prismatic.h"
 #include "kelvo.eval/Evaluator.h"
 
 #include "Math/MathRegistration.h"
@@ -399,6 +402,24 @@ SnapLayout randomLayout(int bodies, std::mt19937_64& rng) {
     }
     order(layout.mates, MateOrder::Shuffled, rng);
     return layout;
+}
+
+// ---- Objects whose list of class names lies ----
+
+std::shared_ptr<Core::Object> lyingObject(int kind) {
+    using Core::Object;
+    using namespace Physics3D::Interactions;
+    switch (kind) {
+        case 0: return objectClaiming<Object, Physics3D::System>();
+        case 1: return objectClaiming<Object, Physics3D::Bodies::RigidBody>();
+        case 2: return objectClaiming<Object, Hinge>();
+        case 3: return objectClaiming<Mate, Hinge>();
+        case 4: return objectClaiming<Mate, Prismatic>();
+        case 5: return objectClaiming<Mate, Cylindrical>();
+        case 6: return objectClaiming<Physics3D::Bodies::RigidBody, Physics3D::System>();
+        default: throw std::out_of_range("lyingObject expects a kind below " + std::to_string(kLyingObjects) +
+                                         ", got " + std::to_string(kind));
+    }
 }
 
 }  // namespace Kelvo::Testing

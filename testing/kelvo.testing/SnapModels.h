@@ -127,4 +127,22 @@ SnapLayout nestedLayout(int systems, int bodies_per_system, int branching, std::
 // kinematics, systems without transform, extra mates that close loops, mates of every kind.
 SnapLayout randomLayout(int bodies, std::mt19937_64& rng);
 
+// ---- Objects whose list of class names lies ----
+
+// A new `Base` whose list of class names is that of `Claimed`, a class it is not, as a faulty
+// class could hand down: what snapping makes of an object must come from the object itself.
+template <typename Base, typename Claimed>
+std::shared_ptr<Base> objectClaiming() {
+    struct Liar : Base {
+        Liar() : Base(&Claimed::staticTypeList()) {}
+    };
+    return std::make_shared<Liar>();
+}
+
+// One lie of each kind that snapping could fall for, by index below kLyingObjects: a plain object
+// claiming to be a system, a rigid body or a hinge; a plain mate claiming to be a hinge, a
+// prismatic or a cylindrical mate; a rigid body claiming to be a system.
+constexpr int kLyingObjects = 7;
+std::shared_ptr<Core::Object> lyingObject(int kind);
+
 }  // namespace Kelvo::Testing

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace Physics3D {
+
 namespace {
 
 namespace Plain = Math::Plain;
@@ -43,3 +45,5 @@ double angleBetweenVectors(const Plain::Vec3& vector1, const Plain::Vec3& vector
     if (Plain::dot(Plain::cross(a, b), rotVector) < 0) angle_radians = -angle_radians;
     return angle_radians;
 }
+
+}  // namespace Physics3D

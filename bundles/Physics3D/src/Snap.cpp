@@ -1,17 +1,14 @@
-// Mate snapping: collection of frames and mates, the two roads of the main loop, and the
-// placement of one frame by one mate.
+// Mate snapping: collection of frames and mates, the pass-by-pass road of the main loop, and
+// the placement of one frame by one mate. The indexed road has a file of its own.
 
 #include "Physics3D/Snap.h"
 
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <functional>
-#include <new>
+#include <cxxabi.h>
+
 #include <optional>
-#include <stdexcept>
-#include <string>
+#include <typeinfo>
 
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
@@ -20,16 +17,17 @@
 #include "Physics3D/Interactions/Cylindrical.h"
 #include "Physics3D/Interactions/Hinge.h"
 #include "Physics3D/Interactions/Prismatic.h"
+#include "Physics3D/SnapIndexedRoad.h"
 #include "Physics3D/SnapNames.h"
-#include "kelvo.runtime/AddressTable.h"
+#include "Physics3D/SnapTables.h"
+
+namespace Physics3D {
 
 namespace {
 
 using Kelvo::Core::Object;
 using Kelvo::Core::ObjectPtr;
-using Physics3D::System;
-using Physics3D::Bodies::RigidBody;
-using ConnectorPtr = std::shared_ptr<Physics3D::Charges::MateConnector>;
+using ConnectorPtr = std::shared_ptr<Charges::MateConnector>;
 using FramePtr = std::shared_ptr<SnapFrame>;
 
 namespace Plain = Math::Plain;
@@ -40,7 +38,7 @@ Plain::Vec3 valueOf(const Math::Vec3& v) { return {v.x(), v.y(), v.z()}; }
 // position and normal. Only the first two connectors are snapped; what placing needs of them is
 // read with the check, so that each connector is visited once. The charges are read in place: a
 // mate is looked at on every run.
-bool readConnectors(const Physics3D::Interactions::Mate& mate, std::array<ConnectorPtr, 2>& first_two,
+bool readConnectors(const Interactions::Mate& mate, std::array<ConnectorPtr, 2>& first_two,
                     std::array<SnapMate::Connector, 2>& read) {
     const auto connectors = mate.chargesView();
     if (connectors.size() < 2) return false;
@@ -58,12 +56,50 @@ bool readConnectors(const Physics3D::Interactions::Mate& mate, std::array<Connec
     return true;
 }
 
-// The side whose free frame a mate can move: the one with exactly one free frame, when the
-// other side has none.
-std::optional<int> movableSide(std::size_t free0, std::size_t free1) {
-    if (free0 == 1 && free1 == 0) return 0;
-    if (free0 == 0 && free1 == 1) return 1;
-    return std::nullopt;
+// The classes of a dynamic type, read from its type information: the type itself and each base
+// up to the root, as model classes have them (single inheritance). A type of another shape is
+// not read (`readable` is false), and the caller asks dynamic_cast instead.
+class TypeChain {
+public:
+    explicit TypeChain(const std::type_info& type) {
+        const std::type_info& oneBase = typeid(abi::__si_class_type_info);
+        const std::type_info& noBase = typeid(abi::__class_type_info);
+        const std::type_info* level = &type;
+        while (level && m_depth < kMaxDepth) {
+            m_levels[m_depth++] = level;
+            // By address first: the shapes' type information is the C++ runtime's own.
+            const std::type_info& shape = typeid(*level);
+            if (&shape == &oneBase || (&shape != &noBase && shape == oneBase))
+                level = static_cast<const abi::__si_class_type_info*>(level)->__base_type;
+            else if (&shape == &noBase || shape == noBase)
+                level = nullptr;  // the root
+            else
+                return;  // multiple or virtual bases
+        }
+        m_readable = !level;
+    }
+
+    bool readable() const { return m_readable; }
+    // Whether `type` stands in the chain `depth` levels below the root.
+    bool hasAt(std::size_t depth, const std::type_info& type) const {
+        return depth < m_depth && *m_levels[m_depth - 1 - depth] == type;
+    }
+
+private:
+    static constexpr std::size_t kMaxDepth = 32;
+    const std::type_info* m_levels[kMaxDepth];  // the type first, the root last
+    std::size_t m_depth = 0;
+    bool m_readable = false;
+};
+
+// Whether an object whose dynamic type `chain` reads is a T. Under single inheritance it is when
+// T stands in the chain as far below the root as in T's own chain, whose depth T's list of class
+// names gives (the generator writes one name per class of the chain): one comparison. A type
+// that could not be read is asked by a checked cast.
+template <typename T>
+bool isA(const TypeChain& chain, const Object& object) {
+    if (!chain.readable()) return dynamic_cast<const T*>(&object) != nullptr;
+    return chain.hasAt(T::staticTypeList().size() - 1, typeid(T));
 }
 
 // The vector without its component along the unit axis, made unit.
@@ -87,119 +123,16 @@ AffineTransform mateOffset(const SnapMate& mate, double twist, const Plain::Vec3
 
 }  // namespace
 
-// ---- The tables of a run ----
-//
-// A run's tables are made in the snapper's arena when the run starts and dropped with it when
-// the run ends: the snapper keeps nothing from one run to the next. The frames and mate states
-// themselves, which are held by shared pointers, lie side by side in chunks on the heap instead,
-// so that a frame that a caller still holds outlives the run safely.
-
-namespace {
-
-template <typename T>
-using ArenaVector = std::pmr::vector<T>;
-
-// Positions by address (of an object, or of a class's list of names), in the arena.
-using PositionIndex =
-    Kelvo::Core::AddressTable<std::size_t, std::pmr::polymorphic_allocator<std::pair<const void*, std::size_t>>>;
-
-// kChunk values side by side, each made in place as it is added and destroyed with the chunk.
-template <typename Value, std::size_t kChunk>
-class Chunk {
-public:
-    Chunk() {}  // leaves the storage as it is: a value is made when it is added
-    ~Chunk() {
-        for (std::size_t i = 0; i < m_used; ++i) std::launder(reinterpret_cast<Value*>(m_storage) + i)->~Value();
-    }
-    Chunk(const Chunk&) = delete;
-    Chunk& operator=(const Chunk&) = delete;
-
-    Value* slots() { return reinterpret_cast<Value*>(m_storage); }
-    std::size_t& used() { return m_used; }
-
-private:
-    std::size_t m_used = 0;
-    alignas(Value) std::byte m_storage[kChunk * sizeof(Value)];
-};
-
-// Entries keyed by object identity, visited in the order they were first inserted, so that a
-// model always snaps the same way. A key is its object's address, owning nothing: the model
-// outlives the run. The values lie in chunks, in insertion order, so that a pass over them reads
-// memory in order; each entry's value shares ownership of its chunk. The first few chunks hold
-// kSmall values each (at most a kilobyte: the allocator's quick path), the others kLarge.
-template <typename Key, typename Value, std::size_t kSmall, std::size_t kLarge>
-class IdentityTable {
-public:
-    using Entry = std::pair<const Key*, std::shared_ptr<Value>>;
-
-    explicit IdentityTable(std::pmr::memory_resource* arena) : m_entries(arena), m_positions(arena) {
-        m_entries.reserve(16);
-    }
-
-    // Adds the entry, with a value made from `argument`, unless the key is already present
-    // (the first entry keeps its place); returns the new value or null.
-    template <typename Argument>
-    Value* insert(const Key* key, Argument&& argument) {
-        std::size_t& position = m_positions.findOrAdd(key, m_entries.size());
-        if (position != m_entries.size()) return nullptr;
-        if (m_next == m_end) {
-            if (m_chunks++ < kSmallChunks) addChunk<kSmall>();
-            else addChunk<kLarge>();
-        }
-        Value* value = ::new (static_cast<void*>(m_next++)) Value(std::forward<Argument>(argument));
-        ++*m_used;
-        m_entries.emplace_back(key, std::shared_ptr<Value>(m_chunk, value));
-        return value;
-    }
-    // The value stored under the key, or null.
-    const std::shared_ptr<Value>* find(const Key* key) const {
-        const std::size_t* found = m_positions.find(key);
-        return found ? &m_entries[*found].second : nullptr;
-    }
-    std::size_t size() const { return m_entries.size(); }
-    typename ArenaVector<Entry>::const_iterator begin() const { return m_entries.begin(); }
-    typename ArenaVector<Entry>::const_iterator end() const { return m_entries.end(); }
-
-private:
-    static constexpr std::size_t kSmallChunks = 4;
-
-    template <std::size_t kChunk>
-    void addChunk() {
-        auto chunk = std::make_shared<Chunk<Value, kChunk>>();
-        m_next = chunk->slots();
-        m_end = m_next + kChunk;
-        m_used = &chunk->used();
-        m_chunk = std::move(chunk);
-    }
-
-    ArenaVector<Entry> m_entries;
-    PositionIndex m_positions;
-    std::shared_ptr<void> m_chunk;  // the chunk that values go into; the entries hold the others
-    Value* m_next = nullptr;        // its next free slot
-    Value* m_end = nullptr;
-    std::size_t* m_used = nullptr;  // its count of values made
-    std::size_t m_chunks = 0;
-};
-
-}  // namespace
+// ---- The tables of a run (see SnapTables.h) ----
 
 struct Snap::Tables {
-    // The indexed road's tables; see IndexedRun.
-    struct Path {
-        std::size_t lowest;      // in frames_on_paths; only moves up, past frames that got fixed
-        std::size_t end;         // one past the path's last frame
-        std::size_t free_count;  // free frames on the path
-    };
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
     explicit Tables(std::pmr::memory_resource* arena)
         : mates(arena), frames(arena), enclosing(arena), pending(arena), kinematically_controlled(arena),
-          kinds(arena), field_kinds(arena), indexed_mates(arena), paths(arena), frames_on_paths(arena),
-          first_link(arena), links(arena), this_pass(arena), next_pass(arena) {
+          kinds(arena), field_kinds(arena) {
         fields.reserve(32);
     }
 
-    IdentityTable<Physics3D::Interactions::Mate, SnapMate, 3, 64> mates;
+    IdentityTable<Interactions::Mate, SnapMate, 3, 64> mates;
     IdentityTable<Kelvo::Core::Object, SnapFrame, 16, 256> frames;
     // By frame, in the order of frames: the enclosing body or system found while collecting it,
     // as identity only (null for none), so that linking parents does not visit the model again.
@@ -208,23 +141,13 @@ struct Snap::Tables {
     std::size_t fixed_frames = 0;
 
     // Collection: the stack of systems to visit, the kinematically controlled bodies that their
-    // lists name, the kinds by class (kindsOf) and the buffers of a system's listing.
-    ArenaVector<Physics3D::System*> pending;  // held by the model, which outlives the run
-    ArenaVector<std::shared_ptr<Physics3D::Bodies::RigidBody>> kinematically_controlled;
+    // lists name (their empty entries left out), the kinds by dynamic type (kindsOf) and the
+    // buffers of a system's listing.
+    ArenaVector<System*> pending;  // held by the model, which outlives the run
+    ArenaVector<std::shared_ptr<Bodies::RigidBody>> kinematically_controlled;
     PositionIndex kinds;
     Kelvo::Core::ObjectList fields;
     ArenaVector<unsigned> field_kinds;
-
-    // The indexed road: the mates that can place frames, in visiting order; two paths per mate
-    // (2 * position + side); the paths' frames; the paths through each frame, as lists
-    // (first_link by frame index, then (path, next) links); a min-heap of mate positions.
-    ArenaVector<SnapMate*> indexed_mates;
-    ArenaVector<Path> paths;
-    ArenaVector<const FramePtr*> frames_on_paths;  // the mates' and frames' own links, which stay put
-    ArenaVector<std::size_t> first_link;
-    ArenaVector<std::pair<std::size_t, std::size_t>> links;
-    ArenaVector<std::size_t> this_pass;
-    ArenaVector<std::size_t> next_pass;
 };
 
 Snap::Snap() : m_arena(m_inline, sizeof m_inline) {}
@@ -305,7 +228,7 @@ void Snap::collectMatesAndFrames(System* system) {
 
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!(field_kinds[i] & kMate)) continue;
-            auto mate = std::static_pointer_cast<Physics3D::Interactions::Mate>(fields[i]);
+            auto mate = std::static_pointer_cast<Interactions::Mate>(fields[i]);
             std::array<ConnectorPtr, 2> connectors;
             std::array<SnapMate::Connector, 2> read;
             if (!readConnectors(*mate, connectors, read)) continue;
@@ -317,19 +240,20 @@ void Snap::collectMatesAndFrames(System* system) {
         }
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!(field_kinds[i] & kBody)) continue;
-            addFrame(*fields[i], placementOf(static_cast<const Physics3D::Bodies::Body&>(*fields[i])));
+            addFrame(*fields[i], placementOf(static_cast<const Bodies::Body&>(*fields[i])));
         }
         addFrame(*current, current->local_transform());
 
         for (std::size_t i = fields.size(); i-- > 0;)
             if (field_kinds[i] & kSystem) pending.push_back(static_cast<System*>(fields[i].get()));
         fields.clear();
+        // An entry of another class is stored empty: it names no body.
         for (auto& body : current->kinematically_controlled())
-            tables.kinematically_controlled.push_back(std::move(body));
+            if (body) tables.kinematically_controlled.push_back(std::move(body));
     }
 }
 
-void Snap::addFrame(const Object& object, std::shared_ptr<Physics3D::Transform> transform) {
+void Snap::addFrame(const Object& object, std::shared_ptr<Transform> transform) {
     Tables& tables = *m_tables;
     SnapFrame* frame = tables.frames.insert(&object, std::move(transform));
     if (!frame) return;
@@ -338,7 +262,7 @@ void Snap::addFrame(const Object& object, std::shared_ptr<Physics3D::Transform> 
 }
 
 void Snap::readMate(SnapMate& snap_mate, unsigned kinds) {
-    using namespace Physics3D::Interactions;
+    using namespace Interactions;
     snap_mate.kinds = kinds;
     const Mate& mate = *snap_mate.mate;
     if (kinds & kHinge) snap_mate.angle = static_cast<const Hinge&>(mate).initial_angle();
@@ -349,49 +273,37 @@ void Snap::readMate(SnapMate& snap_mate, unsigned kinds) {
     }
 }
 
-namespace {
-
-// Whether a class, by its list of class names, is T or derives from T: a class's list begins
-// with its base's, so T's name stands at the same place in the lists of all classes derived from T.
-template <typename T>
-bool isA(const std::vector<std::string>& classes) {
-    const std::vector<std::string>& own = T::staticTypeList();
-    return classes.size() >= own.size() && classes[own.size() - 1] == own.back();
-}
-
-}  // namespace
-
 unsigned Snap::kindsOf(const Object& object) {
-    // An object's list of class names is one per class: the kinds are read from it at the first
-    // object of the class in the run.
-    const std::vector<std::string>& classes = object.getTypeList();
-    std::size_t& known = m_tables->kinds.findOrAdd(&classes, kUnknownKinds);
+    // What an object is comes from the object: its dynamic type's classes, read at the first
+    // object of each type in the run and kept by the type. Its list of class names, which any
+    // class can hand down, is not asked.
+    const std::type_info& type = typeid(object);
+    std::size_t& known = m_tables->kinds.findOrAdd(&type, kUnknownKinds);
     if (known == kUnknownKinds) {
-        using namespace Physics3D::Interactions;
-        const std::pair<bool, Kind> branches[] = {
-            {isA<Mate>(classes), kMate},
-            {isA<System>(classes), kSystem},
-            {isA<Physics3D::Bodies::Body>(classes), kBody},
-            {isA<Physics3D::Bodies::Kinematics>(classes), kKinematics},
-        };
-        known = 0;
-        for (const auto& [is, kind] : branches)
-            if (is) known |= kind;
-        // The kinds of mate, looked for in mates only.
-        if (known & kMate) {
-            if (isA<Hinge>(classes)) known |= kHinge;
-            if (isA<Prismatic>(classes)) known |= kPrismatic;
-            if (isA<Cylindrical>(classes)) known |= kCylindrical;
+        using namespace Interactions;
+        const TypeChain chain(type);
+        // Under single inheritance the kinds exclude one another but for a mate's own kind.
+        if (isA<Mate>(chain, object)) {
+            known = kMate;
+            if (isA<Hinge>(chain, object)) known |= kHinge;
+            else if (isA<Prismatic>(chain, object)) known |= kPrismatic;
+            else if (isA<Cylindrical>(chain, object)) known |= kCylindrical;
+        } else if (isA<System>(chain, object)) {
+            known = kSystem;
+        } else if (isA<Bodies::Body>(chain, object)) {
+            known = kBody;
+        } else {
+            known = isA<Bodies::Kinematics>(chain, object) ? unsigned{kKinematics} : 0u;
         }
     }
     return static_cast<unsigned>(known);
 }
 
-std::shared_ptr<Physics3D::Transform> Snap::placementOf(const Physics3D::Bodies::Body& body) {
+std::shared_ptr<Transform> Snap::placementOf(const Bodies::Body& body) {
     // What body.kinematics() reads, with its class decided once per run.
     std::shared_ptr<Physics::Bodies::Kinematics> kinematics = body.Physics::Bodies::Body::kinematics();
     if (!kinematics || !(kindsOf(*kinematics) & kKinematics)) return nullptr;
-    return std::static_pointer_cast<Physics3D::Bodies::Kinematics>(std::move(kinematics))->local_transform();
+    return std::static_pointer_cast<Bodies::Kinematics>(std::move(kinematics))->local_transform();
 }
 
 const Object* Snap::enclosingBodyOrSystem(const Object& object) {
@@ -443,16 +355,7 @@ void Snap::search(const ConnectorPtr& connector, const SnapMate& mate, std::vect
     const FramePtr start = connectorFrame(connector);
     for (const FramePtr* frame = &start; *frame && (*frame)->getParent() && *frame != mate.common_ancestor;
          frame = &(*frame)->getParent())
-        if (isFree(**frame)) result.push_back(*frame);
-}
-
-FramePtr Snap::force(const ConnectorPtr& connector) {
-    FramePtr highest;
-    const FramePtr start = connectorFrame(connector);
-    for (const FramePtr* frame = &start; *frame && (*frame)->getParent(); frame = &(*frame)->getParent())
-        if (isFree(**frame)) highest = *frame;
-    if (highest) addRecord(highest, SnapConstraintType::Forced);
-    return highest;
+        if ((*frame)->isFree()) result.push_back(*frame);
 }
 
 void Snap::place(SnapMate& mate, int side, const FramePtr& frame) {
@@ -553,159 +456,22 @@ void Snap::runPassByPass() {
 }
 
 // ---- The indexed road ----
-//
-// It replays the passes without repeating their searches. A mate's two search paths (the frames
-// from each connector's frame up to, not including, the common ancestor or a frame without
-// parent) are walked once; afterwards only the count of free frames on each path matters, and a
-// newly fixed frame lowers the counts of the paths through it. A mate can move a frame when its
-// counts are 1 and 0; once it can, it can until it is used or a count drops to 0 for good.
-//
-// A pass visits the mates in order; between two placements nothing changes, so the pass jumps
-// from one movable mate to the next with a min-heap of mate positions. A mate that becomes
-// movable behind the current position waits for the next pass. A pass that moves nothing forces
-// the lowest free frame of the first mate that still has free frames; mates without free frames
-// never get them back, so that search only moves forward, as does each path's lowest free frame.
 
-class Snap::IndexedRun {
-public:
-    // Indexes the mates that can place frames; from here on, every frame that gets fixed is
-    // told to frameFixed (by addRecord, the one place that fixes frames).
-    explicit IndexedRun(Snap& snap) : m_snap(snap), m_tables(*snap.m_tables) {
-        const std::size_t mates = m_tables.mates.size();
-        m_tables.indexed_mates.reserve(mates);
-        m_tables.paths.reserve(2 * mates);
-        m_tables.frames_on_paths.reserve(2 * mates);
-        m_tables.links.reserve(2 * mates);
-        m_tables.this_pass.reserve(mates);
-        m_tables.first_link.assign(m_tables.frames.size(), kNone);
-        for (const auto& [mate, snap_mate] : m_tables.mates)
-            if (snap_mate->common_ancestor) addMate(*snap_mate);
-        m_snap.m_index = this;
+void Snap::runIndexed() {
+    SnapIndexedRoad road(m_tables->mates.size(), m_tables->frames.size(), &m_arena);
+    for (const auto& [mate, snap_mate] : m_tables->mates)
+        if (snap_mate->common_ancestor) road.addMate(*snap_mate);
+    while (const std::optional<SnapIndexedRoad::Move> move = road.next()) {
+        if (move->mate) place(*move->mate, move->side, *move->frame);
+        else forceFrame(*move->frame);
     }
-    ~IndexedRun() { m_snap.m_index = nullptr; }
-    IndexedRun(const IndexedRun&) = delete;
-    IndexedRun& operator=(const IndexedRun&) = delete;
-
-    void run() {
-        for (;;) {
-            bool placed = false;
-            while (!m_tables.this_pass.empty()) {
-                const std::size_t position = popThisPass();
-                auto side = sideToMove(position);
-                if (!side) continue;  // no longer movable: its only free frame was fixed meanwhile
-                m_sweep = position + 1;
-                m_snap.place(*m_tables.indexed_mates[position], *side, lowestFree(pathOf(position, *side)));
-                placed = true;
-            }
-            m_sweep = 0;
-            if (placed) {
-                for (std::size_t position : m_tables.next_pass) pushThisPass(position);
-                m_tables.next_pass.clear();
-                continue;
-            }
-
-            const std::size_t mates = m_tables.indexed_mates.size();
-            while (m_force_cursor < mates && !hasFreeFrames(m_force_cursor)) ++m_force_cursor;
-            if (m_force_cursor == mates) return;
-            m_snap.forceFrame(lowestFree(pathOf(m_force_cursor, freeCount(m_force_cursor, 0) > 0 ? 0 : 1)));
-        }
-    }
-
-    // Lowers the counts of the paths through a newly fixed frame. A mate that becomes movable
-    // waits for the pass that reaches its position.
-    void frameFixed(const SnapFrame& frame) {
-        for (std::size_t link = m_tables.first_link[frame.getIndex()]; link != kNone;
-             link = m_tables.links[link].second) {
-            const std::size_t path = m_tables.links[link].first;
-            --m_tables.paths[path].free_count;
-            const std::size_t position = path / 2;
-            if (!sideToMove(position)) continue;
-            if (position >= m_sweep) pushThisPass(position);
-            else m_tables.next_pass.push_back(position);
-        }
-    }
-
-private:
-    using Path = Tables::Path;
-    static constexpr std::size_t kNone = Tables::kNone;
-
-    void addMate(SnapMate& mate) {
-        const std::size_t position = m_tables.indexed_mates.size();
-        m_tables.indexed_mates.push_back(&mate);
-        for (int side = 0; side < 2; ++side) {
-            Path path{m_tables.frames_on_paths.size(), 0, 0};
-            for (const FramePtr* frame = &mate.frames[side];
-                 *frame && (*frame)->getParent() && *frame != mate.common_ancestor; frame = &(*frame)->getParent()) {
-                addPathThrough(**frame, m_tables.paths.size());
-                if (isFree(**frame)) ++path.free_count;
-                m_tables.frames_on_paths.push_back(frame);
-            }
-            path.end = m_tables.frames_on_paths.size();
-            m_tables.paths.push_back(path);
-        }
-        if (sideToMove(position)) pushThisPass(position);
-    }
-
-    // Each frame's paths form a list, newest first (the order of its paths does not matter):
-    // the first link by frame, each link naming the next.
-    void addPathThrough(const SnapFrame& frame, std::size_t path) {
-        std::size_t& first = m_tables.first_link[frame.getIndex()];
-        m_tables.links.emplace_back(path, first);
-        first = m_tables.links.size() - 1;
-    }
-
-    Path& pathOf(std::size_t position, int side) {
-        return m_tables.paths[2 * position + static_cast<std::size_t>(side)];
-    }
-    std::size_t freeCount(std::size_t position, int side) { return pathOf(position, side).free_count; }
-
-    // The counts first: they rule out most mates without a visit to the mate itself.
-    std::optional<int> sideToMove(std::size_t position) {
-        const std::optional<int> side = movableSide(freeCount(position, 0), freeCount(position, 1));
-        if (!side || m_tables.indexed_mates[position]->is_used) return std::nullopt;
-        return side;
-    }
-
-    bool hasFreeFrames(std::size_t position) {
-        return !m_tables.indexed_mates[position]->is_used && freeCount(position, 0) + freeCount(position, 1) > 0;
-    }
-
-    // The path's lowest free frame. Its count says there is one; a path that has none left
-    // means the counts and the frames' records parted, and the run stops rather than read on.
-    const FramePtr& lowestFree(Path& path) {
-        while (path.lowest < path.end && !isFree(**m_tables.frames_on_paths[path.lowest])) ++path.lowest;
-        if (path.lowest == path.end)
-            throw std::logic_error("Snapping: a path counts " + std::to_string(path.free_count) +
-                                   " free frames but holds none");
-        return *m_tables.frames_on_paths[path.lowest];
-    }
-
-    void pushThisPass(std::size_t position) {
-        m_tables.this_pass.push_back(position);
-        std::push_heap(m_tables.this_pass.begin(), m_tables.this_pass.end(), std::greater<>());
-    }
-    std::size_t popThisPass() {
-        std::pop_heap(m_tables.this_pass.begin(), m_tables.this_pass.end(), std::greater<>());
-        const std::size_t position = m_tables.this_pass.back();
-        m_tables.this_pass.pop_back();
-        return position;
-    }
-
-    Snap& m_snap;
-    Tables& m_tables;
-    std::size_t m_sweep = 0;         // the position the current pass has reached
-    std::size_t m_force_cursor = 0;  // mates before it have no free frames left
-};
-
-void Snap::runIndexed(const std::function<void()>& once_counted) {
-    IndexedRun run(*this);
-    if (once_counted) once_counted();
-    run.run();
 }
 
 void Snap::addRecord(const FramePtr& frame, SnapConstraintType type) {
-    if (!isFree(*frame)) return;
+    if (!frame->isFree()) return;
     frame->setConstraint(type);
     ++m_tables->fixed_frames;
-    if (m_index) m_index->frameFixed(*frame);
 }
+
+}  // namespace Physics3D
+

@@ -9,6 +9,8 @@
 #include "Math/Vec3.h"
 #include "Physics3D/SnapNames.h"
 
+namespace Physics3D {
+
 namespace {
 
 // Exact comparisons: -0.0 counts as 0, a NaN never matches.
@@ -22,7 +24,7 @@ bool isIdentity(const std::shared_ptr<Math::Quat>& rotation) {
 
 }  // namespace
 
-SnapFrame::SnapFrame(std::shared_ptr<Physics3D::Transform> transform)
+SnapFrame::SnapFrame(std::shared_ptr<Transform> transform)
     : m_transform(std::move(transform)),
       m_is_default(!m_transform || (isOrigin(m_transform->position()) && isIdentity(m_transform->rotation()))) {}
 
@@ -86,3 +88,5 @@ std::shared_ptr<SnapFrame> findCommonAncestor(const std::shared_ptr<SnapFrame>& 
     }
     return *left && *right ? *left : nullptr;
 }
+
+}  // namespace Physics3D

@@ -15,7 +15,10 @@
 
 #include "kelvo.testing/PoseExpectations.h"
 
+namespace Physics3D {
 namespace {
+
+using ::operator*;  // Math's operators on its objects, beside the one on AffineTransform
 
 const double kHalfSqrt2 = std::sqrt(0.5);
 const double kPi = std::acos(-1.0);
@@ -110,3 +113,4 @@ TEST(AngleBetweenVectors, IsSignedByTheSenseOfTheThirdVector) {
 }
 
 }  // namespace
+}  // namespace Physics3D

@@ -12,6 +12,7 @@
 #include "kelvo.testing/PoseExpectations.h"
 #include "kelvo.testing/LogCapture.h"
 
+namespace Physics3D {
 namespace {
 
 using Kelvo::Core::Any;
@@ -148,3 +149,4 @@ TEST(SnapFrame, AFrameWithoutTransformStandsAtTheIdentityAndIsNeverWritten) {
 }
 
 }  // namespace
+}  // namespace Physics3D

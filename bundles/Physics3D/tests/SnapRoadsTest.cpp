@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <stdexcept>
 
 #include "Physics3D/Interactions/Cylindrical.h"
 #include "Physics3D/Interactions/Hinge.h"
@@ -19,11 +20,12 @@
 #include "Physics3D/Snap.h"
 #include "kelvo.testing/SnapModels.h"
 #include "kelvo.testing/LogCapture.h"
-#include "SnapInspection.h"
 
+namespace Physics3D {
 namespace {
 
 using namespace Kelvo::Testing;
+using Kelvo::Core::Any;
 
 constexpr std::uint64_t kSeed = 20240611;
 
@@ -149,23 +151,36 @@ TEST(SnapRoads, ASnapperUsedAgainPlacesWhatAFreshOnePlaces) {
     }
 }
 
-// A run that follows a prepared one, with the same snapper, moves nothing of the prepared model
-// and places its own as a fresh snapper does.
-TEST(SnapRoads, ARunAfterAPreparedOneStartsFromEmptyTables) {
+// A system whose listing fails while `failing` is set, as a model's own code may fail: a run that
+// collects it ends with the exception, after it collected the system holding it.
+class FailingSystem : public System {
+public:
+    void extractObjectFieldsTo(Kelvo::Core::ObjectList& out) const override {
+        if (failing) throw std::runtime_error("listing failed");
+        System::extractObjectFieldsTo(out);
+    }
+    bool failing = true;
+};
+
+// A run that follows one that a model's exception ended, with the same snapper, finds nothing of
+// the first model's tables: it moved nothing of that model and places its own as a fresh
+// snapper does.
+TEST(SnapRoads, ARunAfterAnInterruptedOneStartsFromEmptyTables) {
     std::mt19937_64 rng(kSeed + 3);
     SnapModelFactory factory;
     for (Snap::Road road : {Snap::Road::Indexed, Snap::Road::PassByPass}) {
         const SnapLayout layout = chainLayout(6, MateOrder::Forward, rng);
-        SnapModel prepared = factory.build(layout), snapped = factory.build(layout), fresh = factory.build(layout);
+        SnapModel interrupted = factory.build(layout), snapped = factory.build(layout), fresh = factory.build(layout);
+        interrupted.root->setDynamic("failing", Any(std::make_shared<FailingSystem>()));
         Snap snapper;
-        SnapInspection(snapper).prepare(prepared.root.get());
+        EXPECT_THROW(snapper.snap(interrupted.root.get(), road), std::runtime_error);
         snapper.snap(snapped.root.get(), road);
         Snap().snap(fresh.root.get(), road);
         const SnapModel untouched = factory.build(layout);
-        const auto preparedTransforms = prepared.transforms(), untouchedTransforms = untouched.transforms();
+        const auto interruptedTransforms = interrupted.transforms(), untouchedTransforms = untouched.transforms();
         const auto snappedTransforms = snapped.transforms(), freshTransforms = fresh.transforms();
-        for (std::size_t t = 0; t < preparedTransforms.size(); ++t) {
-            ASSERT_TRUE(sameTransform(preparedTransforms[t], untouchedTransforms[t])) << "transform " << t;
+        for (std::size_t t = 0; t < interruptedTransforms.size(); ++t) {
+            ASSERT_TRUE(sameTransform(interruptedTransforms[t], untouchedTransforms[t])) << "transform " << t;
             ASSERT_TRUE(sameTransform(snappedTransforms[t], freshTransforms[t])) << "transform " << t;
         }
     }
@@ -196,14 +211,15 @@ std::vector<std::weak_ptr<Kelvo::Core::Object>> everyObject(const SnapModel& mod
     return found;
 }
 
-// A snapper that lives on after its run, or that only prepared one, holds nothing of the
-// model: once the model goes, every object of it is gone, the placements written included.
+// A snapper that lives on after its run, also after one that a model's exception ended, holds
+// nothing of the model: once the model goes, every object of it is gone, the placements written
+// included.
 TEST(SnapRoads, ASnapperKeepsNothingOfAModelAfterItsRun) {
     std::mt19937_64 rng(kSeed + 2);
     SnapModelFactory factory;
     for (const Family& family : families()) {
         for (int step = 0; step < 3; ++step) {
-            SCOPED_TRACE(family.name + (step == 2 ? " prepared, snapper dropped" : " snapped"));
+            SCOPED_TRACE(family.name + (step == 2 ? " interrupted" : " snapped"));
             std::vector<std::weak_ptr<Kelvo::Core::Object>> objects;
             Snap snapper;
             {
@@ -211,9 +227,10 @@ TEST(SnapRoads, ASnapperKeepsNothingOfAModelAfterItsRun) {
                 if (step < 2) {
                     snapper.snap(model.root.get(), step == 0 ? Snap::Road::Indexed : Snap::Road::PassByPass);
                 } else {
-                    Snap prepared;
-                    SnapInspection(prepared).prepare(model.root.get());
-                    ASSERT_NE(SnapInspection(prepared).frameOf(model.root.get()), nullptr);
+                    auto failing = std::make_shared<FailingSystem>();
+                    model.root->setDynamic("failing", Any(failing));
+                    EXPECT_THROW(snapper.snap(model.root.get()), std::runtime_error);
+                    failing->failing = false;
                 }
                 objects = everyObject(model);
                 ASSERT_GT(objects.size(), 3u);
@@ -359,3 +376,4 @@ TEST(SnapRoads, ConnectorsOfEveryPlacingMateMeetThreeLevelsDeep) {
 }
 
 }  // namespace
+}  // namespace Physics3D

@@ -1,6 +1,6 @@
 // The snapper on models built by the model evaluator: which frames stay, which move and how far,
-// forcing, the trace lines of a run, and models that lack parts or repeat them. Every test runs
-// on both roads of the main loop.
+// forcing, the trace lines of a run, models that lack parts or repeat them, and objects that are
+// not what their list of class names says. Every test runs on both roads of the main loop.
 
 #include "Physics3D/Snap.h"
 
@@ -9,14 +9,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Physics3D/Bodies/RigidBodyKinematics.h"
 #include "Physics3D/Interactions/Hinge.h"
 #include "kelvo.testing/PoseExpectations.h"
 #include "kelvo.testing/SnapModels.h"
 #include "kelvo.testing/LogCapture.h"
-#include "SnapInspection.h"
 
+namespace Physics3D {
 namespace {
 
 using namespace Kelvo::Testing;
@@ -406,63 +407,108 @@ TEST(Snap, AtTraceLevelTheTopSystemTracesEverySearch) {
     EXPECT_THAT(capture.lines(), Contains("Candidates for " + model.root->getName() + ".hinge0: 0 1"));
 }
 
-TEST(Snap, ForceFixesTheHighestFreeFrameBelowTheTop) {
+// The stuck search forces the lowest free frame of the first mate that has one: the body deep in
+// two free subsystems, then the inner subsystem; the outer one is then placed.
+TEST_P(Snapping, ForcingFixesTheLowestFreeFrameFirst) {
     SnapLayout layout;
     const int outer = layout.addSystem(0), inner = layout.addSystem(outer);
     const int x = layout.addBody(inner);
     const int onX = layout.addConnector(true, x, kOrigin, kZ, kX);
     layout.addMate(MateKind::Hinge, 0, onX, layout.addConnector(false, 0, kX, kZ, kX));
-    SnapModelFactory factory;
     SnapModel model = factory.build(layout);
-    Snap snapper;
-    SnapInspection run(snapper);
-    run.prepare(model.root.get());
-    const auto connector = model.connectors[onX];
-    EXPECT_EQ(run.force(connector), run.frameOf(model.systems[outer].get()));
-    EXPECT_EQ(run.force(connector), run.frameOf(model.systems[inner].get()));
-    EXPECT_EQ(run.force(connector), run.frameOf(model.bodies[x].get()));
-    EXPECT_EQ(run.force(connector), nullptr);
-    EXPECT_FALSE(SnapInspection::isFree(*run.frameOf(model.bodies[x].get())));
+    const std::string m = model.root->getName();
+    std::vector<std::string> lines = trace(model);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& line) {
+                                   return line.rfind("Forcing ", 0) != 0 && line.rfind("Constraining ", 0) != 0;
+                               }),
+                lines.end());
+    EXPECT_THAT(lines, ElementsAreArray({"Forcing " + m + ".s1.s2.b0.kinematics", "Forcing " + m + ".s1.s2",
+                                         "Constraining from " + m + ".s1.s2.b0.c0 to " + m + ".c0 by " + m +
+                                             ".s1.local_transform"}));
+    expectUntouched(transformOf(model, x));
+    expectUntouched(model.systems[inner]->local_transform());
+    expectAt(model.systems[outer]->local_transform(), {1, 0, 0});
 }
 
-// Two free bodies A and B joined by a hinge, the run prepared: the mate sees one free frame on
-// each side.
-struct PreparedPair {
-    PreparedPair() {
-        p.layout.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
-        model = factory.build(p.layout);
-        run.prepare(model.root.get());
+// ---- Lists and objects that are not what they claim ----
+
+// A free body A listed first, B placed at (5, 0, 0), a hinge from A's connector to B's: A meets B
+// at (4, 0, 0) unless a kinematically controlled list names A itself. An entry of another class
+// is stored empty and names no body.
+TEST_P(Snapping, OnlyABodyInAKinematicallyControlledListStaysWhereItIs) {
+    struct ListCase {
+        std::string name;
+        std::function<std::vector<Any>(const SnapModel&)> entries;
+        bool aStays;
+    };
+    const ListCase cases[] = {
+        {"empty list", [](const SnapModel&) { return std::vector<Any>{}; }, false},
+        {"a connector", [](const SnapModel& m) { return std::vector<Any>{Any(m.connectors[1])}; }, false},
+        {"a transform and a system",
+         [](const SnapModel& m) { return std::vector<Any>{Any(transformOf(m, 1)), Any(m.root)}; }, false},
+        {"a connector, then A", [](const SnapModel& m) { return std::vector<Any>{Any(m.connectors[0]), Any(m.bodies[0])}; },
+         true},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnapLayout layout;
+        const int a = layout.addBody(0), b = layout.addBody(0, at(5, 0, 0));
+        const int onA = layout.addConnector(true, a, kX, kZ, kX);
+        layout.addMate(MateKind::Hinge, 0, onA, layout.addConnector(true, b, kOrigin, kZ, kX));
+        SnapModel model = factory.build(layout);
+        model.root->setDynamic("kinematically_controlled", Any(c.entries(model)));
+        snap(model);
+        if (c.aStays) expectUntouched(transformOf(model, a));
+        else expectAt(transformOf(model, a), {4, 0, 0});
+        expectAt(transformOf(model, b), {5, 0, 0});
     }
-    std::shared_ptr<SnapFrame> frameOf(int body) const { return run.frameOf(model.bodies[body].get()); }
-
-    Pair p = pair();
-    SnapModelFactory factory;
-    SnapModel model;
-    Snap snapper;
-    SnapInspection run{snapper};
-};
-
-// The indexed road's counts follow every frame that gets fixed, also one fixed after they were
-// made: forcing A leaves B alone to be placed.
-TEST(Snap, TheIndexedRoadCountsEveryFrameFixedAfterItsCountsWereMade) {
-    PreparedPair prepared;
-    const Pair& p = prepared.p;
-    prepared.run.runIndexed(
-        [&] { EXPECT_EQ(prepared.run.force(prepared.model.connectors[p.connectorA]), prepared.frameOf(p.a)); });
-    const auto a = prepared.model.bodies[p.a]->kinematics()->local_transform();
-    const auto b = prepared.model.bodies[p.b]->kinematics()->local_transform();
-    EXPECT_EQ(a->position(), nullptr);
-    expectPose(AffineTransform(b->position(), b->rotation()), {1, 0, 0}, {0, 0, 0, 1}, kTolerance);
 }
 
-// A path whose count says it holds a free frame that it does not hold stops the run rather
-// than read past the path's end: here both frames are fixed behind the counts' back.
-TEST(Snap, TheIndexedRoadChecksThatAPathHoldsTheFreeFrameItCounts) {
-    PreparedPair prepared;
-    EXPECT_THROW(prepared.run.runIndexed([&] {
-        for (int body : {prepared.p.a, prepared.p.b}) prepared.frameOf(body)->setConstraint(SnapConstraintType::Forced);
-    }),
-                 std::logic_error);
+// Objects whose list of class names claims a class they are not, among the fields of a model
+// whose free body A meets B at (4, 0, 0): none is taken for what it claims, and A is placed.
+TEST_P(Snapping, AnObjectIsWhatItIsNotWhatItsListOfClassesClaims) {
+    const int framesWith[kLyingObjects] = {3, 3, 3, 3, 3, 3, 4};  // the last lie is a body all the same
+    for (int lie = 0; lie < kLyingObjects; ++lie) {
+        SCOPED_TRACE("lying object " + std::to_string(lie));
+        SnapLayout layout;
+        const int a = layout.addBody(0), b = layout.addBody(0, at(5, 0, 0));
+        const int onA = layout.addConnector(true, a, kX, kZ, kX);
+        layout.addMate(MateKind::Hinge, 0, onA, layout.addConnector(true, b, kOrigin, kZ, kX));
+        SnapModel model = factory.build(layout);
+        model.root->setDynamic("liar", Any(lyingObject(lie)));
+        EXPECT_THAT(trace(model), Contains("Collection counts: 1, " + std::to_string(framesWith[lie]) + ", 0"));
+        expectAt(transformOf(model, a), {4, 0, 0});
+    }
+
+    // A plain mate that claims to be a hinge places as a plain mate: it keeps the twist of B's
+    // normal, which a hinge would remove.
+    SnapLayout layout;
+    const int a = layout.addBody(0), b = layout.addBody(0);
+    layout.systems[0].kinematically_controlled = {a};
+    const int onA = layout.addConnector(true, a, kX, kZ, kX);
+    const int onB = layout.addConnector(true, b, kOrigin, kZ, kY);
+    SnapModel model = factory.build(layout);
+    auto mate = objectClaiming<Interactions::Mate, Interactions::Hinge>();
+    mate->setDynamic("charges", Any(std::vector<Any>{Any(model.connectors[onB]), Any(model.connectors[onA])}));
+    model.root->setDynamic("mate", Any(mate));
+    snap(model);
+    expectAt(transformOf(model, b), {1, 0, 0}, {0, 0, 0, 1});
+}
+
+// An object of a class with a second base, which model classes never have, is still taken for
+// what it is: here a body, which gets a frame.
+TEST_P(Snapping, AClassWithASecondBaseIsStillReadForWhatItIs) {
+    struct Extra {
+        virtual ~Extra() = default;
+    };
+    struct BodyWithExtra : Bodies::RigidBody, Extra {};
+    SnapLayout layout;
+    layout.addBody(0);
+    SnapModel model = factory.build(layout);
+    model.root->setDynamic("twice", Any(std::make_shared<BodyWithExtra>()));
+    EXPECT_THAT(trace(model), Contains("Collection counts: 0, 3, 0"));
 }
 
 }  // namespace
+}  // namespace Physics3D

@@ -11,6 +11,8 @@
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
 
+namespace Physics3D {
+
 class AffineTransform {
 public:
     // The identity: position (0, 0, 0), rotation (0, 0, 0, 1).
@@ -40,3 +42,5 @@ AffineTransform operator*(const AffineTransform& a, const AffineTransform& b);
 // double epsilon gives 0.
 double angleBetweenVectors(const Math::Plain::Vec3& vector1, const Math::Plain::Vec3& vector2,
                            const Math::Plain::Vec3& rotVector);
+
+}  // namespace Physics3D

@@ -9,13 +9,9 @@
 // between them places it. When no mate can move a frame without a choice, the first mate that
 // still sees free frames has its lowest one fixed ("forced"), and the search goes on.
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <memory_resource>
-#include <utility>
 #include <vector>
 
 #include "Physics3D/Bodies/RigidBody.h"
@@ -23,6 +19,8 @@
 #include "Physics3D/Interactions/Mate.h"
 #include "Physics3D/SnapFrame.h"
 #include "Physics3D/System.h"
+
+namespace Physics3D {
 
 class Snap {
 public:
@@ -47,64 +45,59 @@ public:
 
     // One run over the target and everything collected beneath it. Writes the placements into
     // the model's transforms. Every run starts from empty tables and drops them at its end, so
-    // that the snapper keeps nothing of the model afterwards. Nothing is reported or raised:
-    // what cannot be resolved stays where the model put it.
-    void snap(Physics3D::System* target, Road road = Road::Automatic);
+    // that the snapper keeps nothing of the model afterwards. It raises nothing of its own and
+    // reports only at trace level: what cannot be resolved stays where the model put it. The
+    // indexed road also checks its own counts; should they part from the frames, the run ends
+    // there with an error-level log line and the model stays as placed so far. What the model's
+    // own objects raise passes through, the tables dropped.
+    void snap(System* target, Road road = Road::Automatic);
 
 private:
-    friend class SnapInspection;  // the tests' view of a prepared run
-    class IndexedRun;
     struct Tables;
-    using ConnectorPtr = std::shared_ptr<Physics3D::Charges::MateConnector>;
+    using ConnectorPtr = std::shared_ptr<Charges::MateConnector>;
     using FramePtr = std::shared_ptr<SnapFrame>;
 
     // The steps of a run before its main loop, from empty tables: collection, parent links,
     // depths, common ancestors, and the records of the frames that the model fixes.
-    void prepare(Physics3D::System* target);
+    void prepare(System* target);
     // Drops the tables of the run and everything they hold.
     void release();
 
     // Collects the mates, bodies and systems of `system` and of every system beneath it (each
     // system once), and the kinematically controlled bodies that their lists name.
-    void collectMatesAndFrames(Physics3D::System* system);
+    void collectMatesAndFrames(System* system);
     // The frame of the connector's direct owner; empty when it has none.
     FramePtr connectorFrame(const ConnectorPtr& connector) const;
     // Appends the free frames from the connector's frame upwards, lowest first, stopping at the
     // mate's common ancestor or at a frame without parent (neither is appended).
     void search(const ConnectorPtr& connector, const SnapMate& mate, std::vector<FramePtr>& result) const;
-    // Fixes the highest free frame below the top on the connector's side and returns it (empty
-    // when there is none).
-    FramePtr force(const ConnectorPtr& connector);
     // Places `frame` (on the mate's side `side`) so that that side's connector meets the other
     // side's as the mate prescribes, and records it as fixed.
     void constrain(const FramePtr& frame, const SnapMate& mate, int side);
 
     FramePtr frameOf(const Kelvo::Core::Object* body_or_system) const;
-    static bool isFree(const SnapFrame& frame) { return frame.getConstraint() == SnapConstraintType::Unconstrained; }
 
-    // The kinds of the object's class, worked out once per class and run.
+    // The kinds of the object, read from its dynamic type once per type and run.
     unsigned kindsOf(const Kelvo::Core::Object& object);
     static constexpr std::size_t kUnknownKinds = static_cast<std::size_t>(-1);
     // The local transform of the body's kinematics, as Physics3D bodies read it; empty without one.
-    std::shared_ptr<Physics3D::Transform> placementOf(const Physics3D::Bodies::Body& body);
+    std::shared_ptr<Transform> placementOf(const Bodies::Body& body);
     // The nearest body or system on the owner chain, collected or not, as identity only.
     const Kelvo::Core::Object* enclosingBodyOrSystem(const Kelvo::Core::Object& object);
     // Adds the frame of a body or system unless it is there, noting its enclosing body or system.
-    void addFrame(const Kelvo::Core::Object& object, std::shared_ptr<Physics3D::Transform> transform);
+    void addFrame(const Kelvo::Core::Object& object, std::shared_ptr<Transform> transform);
     // Fills in the mate's kinds, and the angle and distance its kind places by.
     void readMate(SnapMate& snap_mate, unsigned kinds);
     void linkParents();
     void findCommonAncestors();
     void fixFramesTheModelPlaces();
     void runPassByPass();
-    // `once_counted`, when given, runs after the road counted the free frames of every path and
-    // before its main loop (for tests).
-    void runIndexed(const std::function<void()>& once_counted = nullptr);
+    void runIndexed();
     // Moves the free frame on `side` of the mate and marks the mate used.
     void place(SnapMate& mate, int side, const FramePtr& frame);
     // Fixes a frame where it stands because the search got stuck.
     void forceFrame(const FramePtr& frame);
-    // The one place where a free frame becomes fixed; it tells the indexed road's counts.
+    // The one place where a free frame becomes fixed.
     void addRecord(const FramePtr& frame, SnapConstraintType type);
 
     // Room for a small model's tables, so that snapping it allocates only the chunks of frames
@@ -114,7 +107,8 @@ private:
     alignas(std::max_align_t) std::byte m_inline[kInlineArena];
     std::pmr::monotonic_buffer_resource m_arena;
 
-    Physics3D::System* m_root = nullptr;  // not owned: the system being snapped, during a run
-    Tables* m_tables = nullptr;           // the run's tables, made in the arena; null between runs
-    IndexedRun* m_index = nullptr;        // the indexed road's counts while it runs
+    System* m_root = nullptr;   // not owned: the system being snapped, during a run
+    Tables* m_tables = nullptr;  // the run's tables, made in the arena; null between runs
 };
+
+}  // namespace Physics3D

@@ -8,11 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "Physics3D/AffineTransform.h"
 #include "Physics3D/Charges/MateConnector.h"
 #include "Physics3D/Interactions/Mate.h"
 #include "Physics3D/Transform.h"
+
+namespace Physics3D {
 
 enum class SnapConstraintType : std::int32_t {
     Unconstrained = 0,  // a free frame
@@ -32,11 +35,11 @@ class SnapFrame {
 public:
     // A frame without transform (a body without kinematics, a system without local transform)
     // stands at the identity; the snapper keeps it fixed.
-    explicit SnapFrame(std::shared_ptr<Physics3D::Transform> transform);
+    explicit SnapFrame(std::shared_ptr<Transform> transform);
 
     const std::shared_ptr<SnapFrame>& getParent() const { return m_parent; }
     void setParent(std::shared_ptr<SnapFrame> parent) { m_parent = std::move(parent); }
-    const std::shared_ptr<Physics3D::Transform>& getTransform() const { return m_transform; }
+    const std::shared_ptr<Transform>& getTransform() const { return m_transform; }
 
     // The model left the frame at the identity: position empty or exactly (0, 0, 0) and rotation
     // empty or exactly (0, 0, 0, 1). Computed once, when the frame is made.
@@ -47,6 +50,7 @@ public:
     // Why the snapper fixed the frame during the current run: Unconstrained while it is free.
     // Kept with the frame, which the run visits anyway, rather than in a table of its own.
     SnapConstraintType getConstraint() const { return m_constraint.type; }
+    bool isFree() const { return m_constraint.type == SnapConstraintType::Unconstrained; }
     void setConstraint(SnapConstraintType type) { m_constraint = SnapConstraint(type); }
 
     // The frame's place in the snapper's collection order (0 for the first frame collected), so
@@ -75,7 +79,7 @@ private:
     AffineTransform placement() const;
 
     std::shared_ptr<SnapFrame> m_parent;
-    std::shared_ptr<Physics3D::Transform> m_transform;
+    std::shared_ptr<Transform> m_transform;
     bool m_is_default;
     bool m_is_kinematically_controlled = false;
     SnapConstraint m_constraint{SnapConstraintType::Unconstrained};
@@ -86,7 +90,7 @@ private:
 
 // The snapping state of one usable mate.
 struct SnapMate {
-    explicit SnapMate(std::shared_ptr<Physics3D::Interactions::Mate> m) : mate(std::move(m)) {}
+    explicit SnapMate(std::shared_ptr<Interactions::Mate> m) : mate(std::move(m)) {}
 
     // What placing a frame reads comes first, in as few cache lines as it takes.
     bool is_used = false;                         // it placed a frame and takes no further part
@@ -108,11 +112,21 @@ struct SnapMate {
     std::array<Connector, 2> read;
 
     std::shared_ptr<SnapFrame> force_candidate;   // the frame to fix if the current pass gets stuck
-    std::shared_ptr<Physics3D::Interactions::Mate> mate;
+    std::shared_ptr<Interactions::Mate> mate;
     // The mate's first two charges, read once when the mate is accepted.
-    std::array<std::shared_ptr<Physics3D::Charges::MateConnector>, 2> connectors;
+    std::array<std::shared_ptr<Charges::MateConnector>, 2> connectors;
 };
+
+// The side whose free frame a mate can move, by the numbers of free frames its two searches
+// found: the one with exactly one free frame, when the other side has none.
+inline std::optional<int> movableSide(std::size_t free0, std::size_t free1) {
+    if (free0 == 1 && free1 == 0) return 0;
+    if (free0 == 0 && free1 == 1) return 1;
+    return std::nullopt;
+}
 
 // The lowest frame that is a or b or an ancestor of both; empty when either is empty or they lie
 // in different trees. The depths must have been calculated.
 std::shared_ptr<SnapFrame> findCommonAncestor(const std::shared_ptr<SnapFrame>& a, const std::shared_ptr<SnapFrame>& b);
+
+}  // namespace Physics3D

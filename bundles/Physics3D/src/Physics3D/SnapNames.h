@@ -10,6 +10,8 @@
 #include "Physics3D/SnapFrame.h"
 #include "kelvo.runtime/Object.h"
 
+namespace Physics3D {
+
 // An object's name.
 struct ObjectName {
     const Kelvo::Core::Object* object;
@@ -20,21 +22,23 @@ struct FrameName {
     const SnapFrame* frame;
 };
 
+}  // namespace Physics3D
+
 template <>
-struct fmt::formatter<ObjectName> : fmt::formatter<std::string_view> {
+struct fmt::formatter<Physics3D::ObjectName> : fmt::formatter<std::string_view> {
     template <typename Context>
-    auto format(const ObjectName& name, Context& context) const {
+    auto format(const Physics3D::ObjectName& name, Context& context) const {
         const std::string text = name.object ? name.object->getName() : std::string();
         return fmt::formatter<std::string_view>::format(text.empty() ? std::string_view("<none>") : text, context);
     }
 };
 
 template <>
-struct fmt::formatter<FrameName> : fmt::formatter<ObjectName> {
+struct fmt::formatter<Physics3D::FrameName> : fmt::formatter<Physics3D::ObjectName> {
     template <typename Context>
-    auto format(const FrameName& name, Context& context) const {
+    auto format(const Physics3D::FrameName& name, Context& context) const {
         Kelvo::Core::ObjectPtr owner;
         if (name.frame && name.frame->getTransform()) owner = name.frame->getTransform()->getOwner();
-        return fmt::formatter<ObjectName>::format(ObjectName{owner.get()}, context);
+        return fmt::formatter<Physics3D::ObjectName>::format(Physics3D::ObjectName{owner.get()}, context);
     }
 };

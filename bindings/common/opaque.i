@@ -8,7 +8,7 @@
 // bound class, so it would leak the value and print "swig/python detected a memory leak" to
 // stdout; here the module's opaque objects free it themselves. Part of the shared interface (kelvo.i).
 
-%fragment("kelvo_opaque", "header") %{
+%fragment("kelvo_opaque", "header", fragment="kelvo_registry") %{
 #include <memory>
 #include <unordered_map>
 
@@ -41,7 +41,7 @@ const char* const kelvo_lentCapsuleName = "kelvo.lent_operations";
 PyObject* kelvo_lentOperations() {
   static PyObject* lent = 0;
   if (lent) return lent;
-  PyObject* runtime = PyImport_AddModule("swig_runtime_data" SWIG_RUNTIME_VERSION);
+  PyObject* runtime = kelvo_runtimeModule();
   PyObject* attributes = runtime ? PyModule_GetDict(runtime) : 0;
   PyObject* shared = attributes ? PyDict_GetItemString(attributes, "kelvo_lent_operations") : 0;
   if (shared) {

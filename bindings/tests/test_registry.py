@@ -231,7 +231,8 @@ def test_values_of_the_core_module_before_and_after_it_is_imported(module, made,
 def test_every_module_makes_objects_after_the_runtime_module_left_sys_modules():
     # Test runners that restore sys.modules take SWIG's runtime module, which carries the registry,
     # out of it. Every module keeps looking types up by name (an object under its own class, lists of
-    # objects, a refused string), and the registry keeps its classes' Python bindings.
+    # objects, a refused string), and the registry keeps its classes' Python bindings (the core
+    # module's, which published the registry, included).
     out = run_python("import gc, sys\n"
                      "import Lumeq, Tarnel, Tarnel_d, Kestu_d, Haptor, Dimra, Fenvo, Fenvo_d, KelvoSample\n"
                      "del sys.modules['swig_runtime_data4']\n"
@@ -246,6 +247,7 @@ def test_every_module_makes_objects_after_the_runtime_module_left_sys_modules():
                      "        # Of the class registered last where both builds of a bundle are imported.\n"
                      "        assert type(Lumeq.Any(made).asObject()).__name__ == name\n"
                      "        assert type(Lumeq.ObjectVector([None, made]).pop()).__name__ == name\n"
+                     "        assert type(made.getDynamic('no such key')) is Lumeq.Any, name\n"
                      "        try:\n"
                      "            made.setDynamic(1.0, Lumeq.Any())\n"
                      "        except TypeError:\n"

@@ -4,8 +4,8 @@
     /usr/bin/python3 bench/python_bench.py [build/python]
 
 Prints the time per call, best of several repeats, for a field accessor, getDynamic and a Math
-operation, each through its proxy method and its flat function, next to a Python attribute read
-and a builtin call.
+operation, each through its proxy method and its flat function, and for an object handed out under
+its most derived class, next to a Python attribute read and a builtin call.
 """
 
 import os
@@ -28,6 +28,7 @@ class Plain:
 vector = Tarnel.Vec3.fromXYZ(1.0, 2.0, 3.0)
 other = Tarnel.Vec3.fromXYZ(0.0, 0.0, 1.0)
 rotation = Tarnel.Quat.angleAxis(0.5, other)
+held = Lumeq.Any(vector)
 plain = Plain()
 numbers = [1.0, 2.0, 3.0]
 
@@ -41,6 +42,7 @@ CASES = [
     ("Math operation             vector.cross(other)", lambda: vector.cross(other)),
     ("Math operation             rotation.rotate(vector)", lambda: rotation.rotate(vector)),
     ("Math operation, flat       _Tarnel.Vec3_cross(...)", lambda: _Tarnel.Vec3_cross(vector, other)),
+    ("object under its class     held.asObject()", lambda: held.asObject()),
 ]
 
 

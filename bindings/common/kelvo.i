@@ -10,6 +10,7 @@
 // Each flat function documents its Python signature in binding names, with its parameters.
 %feature("autodoc", "3");
 
+%include "registry.i"
 %include "errors.i"
 %include "iterators.i"
 %include "vectors.i"

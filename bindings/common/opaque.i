@@ -8,7 +8,7 @@
 // bound class, so it would leak the value and print "swig/python detected a memory leak" to
 // stdout; here the module's opaque objects free it themselves. Part of the shared interface (kelvo.i).
 
-%fragment("kelvo_opaque", "header") %{
+%fragment("kelvo_opaque", "header", fragment="kelvo_registry") %{
 #include <memory>
 #include <unordered_map>
 
@@ -41,7 +41,7 @@ const char* const kelvo_lentCapsuleName = "kelvo.lent_operations";
 PyObject* kelvo_lentOperations() {
   static PyObject* lent = 0;
   if (lent) return lent;
-  PyObject* runtime = PyImport_AddModule("swig_runtime_data" SWIG_RUNTIME_VERSION);
+  PyObject* runtime = kelvo_runtimeModule();
   PyObject* attributes = runtime ? PyModule_GetDict(runtime) : 0;
   PyObject* shared = attributes ? PyDict_GetItemString(attributes, "kelvo_lent_operations") : 0;
   if (shared) {
@@ -136,13 +136,18 @@ void kelvo_deallocSwigObject(PyObject* object) {
 %kelvo_deleter(std::shared_ptr< TYPE >)
 %enddef
 
-// CLASS, a class of the root's chains, as %kelvo_shared, with lists of it; and the module lends
-// every module its checked cast from the root's shared reference.
-%define %kelvo_shared_class(CLASS...)
+// CLASS, a class of the root's chains, as %kelvo_shared; the module lends every module its checked
+// cast from the root's shared reference, by which kelvo_wrapObject hands its objects out.
+%define %kelvo_shared_cast(CLASS...)
 %shared_ptr(CLASS)
 %fragment("kelvo_shared_class<" #CLASS ">", "init", fragment="kelvo_opaque") %{
   kelvo_lendSharedClass< CLASS >($descriptor(std::shared_ptr< CLASS > *));
 %}
 %fragment("kelvo_shared_class<" #CLASS ">");
+%enddef
+
+// CLASS as %kelvo_shared_cast, for a module whose functions also hand out lists of it.
+%define %kelvo_shared_class(CLASS...)
+%kelvo_shared_cast(CLASS)
 %kelvo_deleter(std::vector<std::shared_ptr< CLASS > >)
 %enddef

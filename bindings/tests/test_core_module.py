@@ -240,7 +240,8 @@ def test_evaluator_context_is_filled_by_a_bundle_entry_point():
     context.registerFactory("Copy::Vec3", factory)  # an opaque factory goes back in
     assert context.lookup("Copy::Vec3") is not None
     vector = context.callStaticMethod("Math::Vec3::fromXYZ", [L.Any(1.0), L.Any(2.0), L.Any(2.0)]).asObject()
-    assert type(vector) is T.Vec3 and vector.length() == 3.0
+    # Of the Math build whose companion module was imported last (other test files import both).
+    assert type(vector) in (T.Vec3, sys.modules.get("Tarnel_d", T).Vec3) and vector.length() == 3.0
     difference = context.callBinaryOperator("Math::operator_-::Math.Vec3::Math.Vec3", L.Any(vector), L.Any(vector))
     assert difference.asObject().length() == 0.0
     assert context.callUnaryOperator("Math::operator_-::Math.Vec3", L.Any(vector)).asObject().x() == -1.0

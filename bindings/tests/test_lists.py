@@ -215,6 +215,43 @@ def test_robot_endpoint_lists_come_out_under_their_most_derived_classes(robotics
     assert robot_output.angle_sources() == [None] and robot_output.angular_velocity_sources() == []
 
 
+@pytest.mark.parametrize("robotics", ["Fenvo", "Fenvo_d"])
+def test_routed_signals_are_real_input_signals_before_the_physics_module_is_imported(robotics):
+    # Only the Robotics module's table is loaded: it knows the real input signal, which it does not
+    # wrap, with its cast, and hands the routed signals out as such; the Physics module, imported
+    # afterwards, takes them as its own class's objects.
+    out = run_python(f"import Lumeq, {robotics} as robotics\n"
+                     "robot_input = robotics.Signals_RobotInput()\n"
+                     "robot_input.setDynamic('torque_targets', Lumeq.Any.fromArray([Lumeq.Any(Lumeq.Object())] * 2))\n"
+                     "route = lambda: robot_input.process(robotics.Signals_RobotInputSignal.create([], [], [2.0, 3.0], None))\n"
+                     "early = route()\n"
+                     "print(early)\n"
+                     "import Kestu_d\n"
+                     "late = route()\n"
+                     "print([type(signal).__name__ for signal in late])\n"
+                     "print([Kestu_d.Signals_RealInputSignal.value(signal) for signal in early + late])\n")
+    opaque, bound, values = out.splitlines()
+    assert opaque.count("'std::shared_ptr< Physics::Signals::RealInputSignal > *'") == 2
+    assert bound == "['Signals_RealInputSignal', 'Signals_RealInputSignal']"
+    assert values == "[2.0, 3.0, 2.0, 3.0]"
+
+
+@pytest.mark.parametrize("carrier", ["_Haptor", "_Fenvo", "_Fenvo_d"])
+def test_an_object_of_a_class_no_module_wraps_comes_out_under_its_own_class(carrier):
+    # Mate-axis data, a three-dimensional class that no module wraps and that no function of the
+    # carrying module reaches, made by its static builder through the evaluator context.
+    out = run_python(f"import ctypes, Lumeq, {carrier} as carrier\n"
+                     "context = Lumeq.EvaluatorContext()\n"
+                     "ctypes.CDLL(carrier.__file__).Physics3D_register_factories(ctypes.c_void_p(int(context.this)))\n"
+                     "made = context.callStaticMethod('Physics3D::Interactions::MateAxisData::create', [Lumeq.Any(0.5)])\n"
+                     "data = made.asObject()\n"
+                     "print(data)\n"
+                     "print(list(Lumeq.Object.getTypeList(data))[-1], Lumeq.Object.getDynamic(data, 'around_cross').asReal())\n")
+    opaque, passed_back = out.splitlines()
+    assert "Swig Object of type 'std::shared_ptr< Physics3D::Interactions::MateAxisData > *'" in opaque
+    assert passed_back == "Physics3D::Interactions::MateAxisData 0.5"
+
+
 def test_robot_items_depend_on_the_modules_loaded():
     # The Robotics, DriveTrain and Physics tables are loaded, their companions not.
     out = run_python("import Lumeq, Dimra, _Kestu_d, _Haptor, _Fenvo\n"

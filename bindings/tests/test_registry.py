@@ -226,3 +226,31 @@ def test_values_of_the_core_module_before_and_after_it_is_imported(module, made,
                      f"value = made.getDynamic('{key}')\n"
                      "print(type(value).__name__, len(value.asArray()))\n")
     assert out.split() == ["SwigPyObject", "Any", "0"]
+
+
+def test_every_module_makes_objects_after_the_runtime_module_left_sys_modules():
+    # Test runners that restore sys.modules take SWIG's runtime module, which carries the registry,
+    # out of it. Every module keeps looking types up by name (an object under its own class, lists of
+    # objects, a refused string), and the registry keeps its classes' Python bindings (the core
+    # module's, which published the registry, included).
+    out = run_python("import gc, sys\n"
+                     "import Lumeq, Tarnel, Tarnel_d, Kestu_d, Haptor, Dimra, Fenvo, Fenvo_d, KelvoSample\n"
+                     "del sys.modules['swig_runtime_data4']\n"
+                     "gc.collect()\n"
+                     "for module in (Tarnel, Tarnel_d, Kestu_d, Haptor, Dimra, Fenvo, Fenvo_d, KelvoSample):\n"
+                     "    native = sys.modules['_' + module.__name__]\n"
+                     "    for name in [n[len('new_'):] for n in dir(native) if n.startswith('new_')]:\n"
+                     "        made = getattr(module, name)()\n"
+                     "        if name.endswith('_Vector'):\n"
+                     "            assert len(getattr(module, name)([None, None])) == 2\n"
+                     "            continue\n"
+                     "        # Of the class registered last where both builds of a bundle are imported.\n"
+                     "        assert type(Lumeq.Any(made).asObject()).__name__ == name\n"
+                     "        assert type(Lumeq.ObjectVector([None, made]).pop()).__name__ == name\n"
+                     "        assert type(made.getDynamic('no such key')) is Lumeq.Any, name\n"
+                     "        try:\n"
+                     "            made.setDynamic(1.0, Lumeq.Any())\n"
+                     "        except TypeError:\n"
+                     "            pass\n"
+                     "    print(module.__name__)\n")
+    assert out.split() == ["Tarnel", "Tarnel_d", "Kestu_d", "Haptor", "Dimra", "Fenvo", "Fenvo_d", "KelvoSample"]

@@ -8,6 +8,9 @@ another module to be accepted:
     deleters of opaque references and lists) for every class of every chain the bundle's classes
     reach (their own chains and those of their field, parameter and result classes), the root
     first and bases before classes;
+  - %kelvo_shared_cast (%shared_ptr, the cast and the deleter of opaque references) for every other
+    class of the bundles it imports, so that an object of one that the module hands out (a routed
+    real input signal) comes out under its own class, not under a base that the module reaches;
   - %import of the class lists of the other bundles it reaches: their classes and lists are known
     under their binding names (a list of another bundle's classes converts from Python sequences
     and is documented as "Physics_System_Vector"), not wrapped;
@@ -77,6 +80,12 @@ class SwigWriter:
                   "// each made from the root's by the class's own cast.",
                   f"%kelvo_shared_class({names.ROOT_CLASS})"]
         lines += [f"%kelvo_shared_class({cls.qualified})" for cls in reached]
+        reached_names = {cls.qualified for cls in reached}
+        carried = [cls for cls in self.ordered(known.values()) if cls.qualified not in reached_names]
+        if carried:
+            lines += ["", "// The other classes of the bundles the module carries, made by their own casts too: their",
+                      "// objects come out under their own classes, not under a base named above."]
+            lines += [f"%kelvo_shared_cast({cls.qualified})" for cls in carried]
         if direct:
             lines += ["", "// Other bundles whose classes these derive from or hold: known, not wrapped."]
             lines += [f'%import "{names.swig_file(bundle)}"' for bundle in direct]

@@ -18,19 +18,17 @@ void ObjectRelease::defer(std::shared_ptr<void> object) {
     t_deferred->push_back(std::move(object));
 }
 
-ObjectRelease::Outermost::~Outermost() {
-    // One after another, each nested from here again, so that each reaches down to the mark;
-    // what they hand over in turn joins the same list.
-    if (std::vector<std::shared_ptr<void>>* deferred = t_deferred) {
-        while (!deferred->empty()) {
-            std::shared_ptr<void> last = std::move(deferred->back());
-            deferred->pop_back();
-            last.reset();
-        }
-        delete deferred;  // a long chain leaves no list behind
-        t_deferred = nullptr;
+void ObjectRelease::releaseDeferred() {
+    // One after another, each nested from the outermost drop again, so that each reaches down to
+    // the mark; what they hand over in turn joins the same list.
+    std::vector<std::shared_ptr<void>>* deferred = t_deferred;
+    while (!deferred->empty()) {
+        std::shared_ptr<void> last = std::move(deferred->back());
+        deferred->pop_back();
+        last.reset();
     }
-    t_floor = kNoDrop;
+    delete deferred;  // a long chain leaves no list behind
+    t_deferred = nullptr;
 }
 
 template <typename Visit>

@@ -38,7 +38,7 @@ public:
     // defined inline).
     template <typename... Fields>
     static void release(Fields&... fields) {
-        if (stackPosition() < t_floor) [[unlikely]] releaseOffThePath(fields...);
+        if (stackPosition() < t_floor && !(ownsNothing(fields) && ...)) [[unlikely]] releaseOffThePath(fields...);
     }
     // The objects among a dying object's extra values, directly or in lists.
     static void release(DynamicValues& values) {
@@ -46,6 +46,17 @@ public:
     }
 
 private:
+    // Whether a field shares the ownership of nothing (it has no reference count block, so an
+    // empty weak pointer does not order before it): the test its own destructor makes.
+    template <typename T>
+    static bool ownsNothing(const std::shared_ptr<T>& field) {
+        return !std::weak_ptr<void>().owner_before(field);
+    }
+    template <typename T>
+    static bool ownsNothing(const std::vector<std::shared_ptr<T>>& list) {
+        return !list.data();
+    }
+
     // How far below the outermost drop's frame nested drops free their objects in place.
     static constexpr std::uintptr_t kStackBudget = 64 * 1024;
     // The mark while no drop is running on the thread: every frame lies below it, so that the
@@ -77,7 +88,10 @@ private:
     class Outermost {
     public:
         explicit Outermost(std::uintptr_t frame) { t_floor = frame - kStackBudget; }
-        ~Outermost();
+        ~Outermost() {
+            if (t_deferred) releaseDeferred();
+            t_floor = kNoDrop;
+        }
         Outermost(const Outermost&) = delete;
         Outermost& operator=(const Outermost&) = delete;
     };
@@ -90,14 +104,14 @@ private:
     }
     template <typename T>
     static void defer(std::shared_ptr<T>& field) {
-        // An empty pointer made by the aliasing constructor may own an object too.
-        if (field.use_count() != 0) defer(std::shared_ptr<void>(std::move(field)));
+        if (!ownsNothing(field)) defer(std::shared_ptr<void>(std::move(field)));
     }
     template <typename T>
     static void defer(std::vector<std::shared_ptr<T>>& list) {
         for (std::shared_ptr<T>& field : list) defer(field);
     }
     static void defer(std::shared_ptr<void> object);
+    static void releaseDeferred();
     // Calls visit on each object in the value and in the lists inside it.
     template <typename Visit>
     static void visitObjects(Any& value, const Visit& visit);

@@ -38,7 +38,7 @@ public:
     // defined inline).
     template <typename... Fields>
     static void release(Fields&... fields) {
-        if (stackPosition() < t_floor && !(ownsNothing(fields) && ...)) [[unlikely]] releaseOffThePath(fields...);
+        if (stackPosition() < t_floor && !(ownsNothing(fields) && ...)) releaseOffThePath(fields...);
     }
     // The objects among a dying object's extra values, directly or in lists.
     static void release(DynamicValues& values) {

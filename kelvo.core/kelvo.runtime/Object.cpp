@@ -19,30 +19,38 @@ void ObjectRelease::defer(std::shared_ptr<void> object) {
 }
 
 void ObjectRelease::releaseDeferred() {
-    // One after another, each counting its nested drops from here again; what they defer in
-    // turn joins the same list.
-    ++t_depth;
-    while (!t_deferred->empty()) {
-        std::shared_ptr<void> last = std::move(t_deferred->back());
-        t_deferred->pop_back();
+    // One after another, each nested from the outermost drop again, so that each reaches down to
+    // the mark; what they hand over in turn joins the same list.
+    std::vector<std::shared_ptr<void>>* deferred = t_deferred;
+    while (!deferred->empty()) {
+        std::shared_ptr<void> last = std::move(deferred->back());
+        deferred->pop_back();
         last.reset();
     }
-    --t_depth;
-    delete t_deferred;  // a long chain leaves no list behind
+    delete deferred;  // a long chain leaves no list behind
     t_deferred = nullptr;
 }
 
-void ObjectRelease::dropValues(DynamicValues& values) {
-    for (DynamicValues::Entry& entry : values.m_entries) dropValue(entry.second);
+template <typename Visit>
+void ObjectRelease::visitObjects(Any& value, const Visit& visit) {
+    if (value.isObject()) {
+        visit(std::get<ObjectPtr>(value.m_value));
+    } else if (value.isArray()) {
+        for (Any& element : std::get<std::vector<Any>>(value.m_value)) visitObjects(element, visit);
+    }
 }
 
-void ObjectRelease::dropValue(Any& value) {
+void ObjectRelease::releaseValues(DynamicValues& values) {
+    if (stackPosition() >= t_floor) return;  // nested with room: the values free their objects
     // In place: the dying object's values are destroyed right after, holding empty pointers.
-    if (value.isObject()) {
-        drop(std::get<ObjectPtr>(value.m_value));
-    } else if (value.isArray()) {
-        for (Any& element : std::get<std::vector<Any>>(value.m_value)) dropValue(element);
+    if (t_floor != kNoDrop) {
+        for (DynamicValues::Entry& entry : values.m_entries)
+            visitObjects(entry.second, [](ObjectPtr& object) { defer(object); });
+        return;
     }
+    Outermost outermost(stackPosition());
+    for (DynamicValues::Entry& entry : values.m_entries)
+        visitObjects(entry.second, [](ObjectPtr& object) { drop(object); });
 }
 
 void Object::onInit() {}

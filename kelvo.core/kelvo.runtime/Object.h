@@ -27,60 +27,98 @@ using ObjectList = std::vector<ObjectPtr>;
 
 #ifndef SWIG
 // Frees the objects that destructors drop on a bounded stack, however long the chain of objects
-// holding the next through a field: up to kInlineDepth nested drops free their objects in place;
-// deeper ones hand them to the outermost drop on the thread, which frees them one after another
-// once its own object is freed. Object destructors drop their object fields through it.
+// holding the next. A destructor hands its object fields here before its members are destroyed.
+// The outermost drop on a thread frees them in place and marks how far below its own frame
+// nested drops may reach (kStackBudget). A nested drop above that mark does nothing more than one
+// comparison: its members free their objects as they always would. A drop below the mark hands
+// its objects to the outermost drop, which frees them one after another once its own are freed.
 class ObjectRelease {
 public:
-    // A field's object (the class may be incomplete where a destructor is defined inline).
-    template <typename T>
-    static void drop(std::shared_ptr<T>& field) {
-        // The test the field's own destructor makes after this one: the compiler can merge the two.
-        if (!ownsNothing(field)) dropOwned(field);
+    // The object fields of a dying object (the classes may be incomplete where a destructor is
+    // defined inline).
+    template <typename... Fields>
+    static void release(Fields&... fields) {
+        if (stackPosition() < t_floor && !(ownsNothing(fields) && ...)) releaseOffThePath(fields...);
     }
-    template <typename T>
-    static void drop(std::vector<std::shared_ptr<T>>& list) {
-        if (list.data()) dropEach(list);  // the test the list's destructor makes too
-    }
-    // The objects among extra values, directly or in lists.
-    static void drop(DynamicValues& values) {
-        if (values.m_entries.data()) dropValues(values);
+    // The objects among a dying object's extra values, directly or in lists.
+    static void release(DynamicValues& values) {
+        if (values.m_entries.data()) releaseValues(values);  // the test the list's destructor makes too
     }
 
 private:
-    static constexpr unsigned kInlineDepth = 64;
-
-    // Whether the pointer shares the ownership of nothing (it has no reference count block, so
-    // an empty weak pointer does not order before it). Not the same as holding no address: a
-    // pointer made by the aliasing constructor may own an object and point nowhere.
+    // Whether a field shares the ownership of nothing (it has no reference count block, so an
+    // empty weak pointer does not order before it): the test its own destructor makes.
     template <typename T>
-    static bool ownsNothing(const std::shared_ptr<T>& pointer) {
-        return !std::weak_ptr<void>().owner_before(pointer);
+    static bool ownsNothing(const std::shared_ptr<T>& field) {
+        return !std::weak_ptr<void>().owner_before(field);
+    }
+    template <typename T>
+    static bool ownsNothing(const std::vector<std::shared_ptr<T>>& list) {
+        return !list.data();
+    }
+
+    // How far below the outermost drop's frame nested drops free their objects in place.
+    static constexpr std::uintptr_t kStackBudget = 64 * 1024;
+    // The mark while no drop is running on the thread: every frame lies below it, so that the
+    // next drop finds itself outermost.
+    static constexpr std::uintptr_t kNoDrop = ~std::uintptr_t(0);
+
+    // Where the stack is now: the stack pointer itself, never a sanitizer's stand-in for a local.
+    [[gnu::always_inline]] static std::uintptr_t stackPosition() {
+#if defined(__x86_64__)
+        std::uintptr_t position;
+        asm("mov %%rsp, %0" : "=r"(position));  // cheaper than keeping a frame pointer
+        return position;
+#else
+        return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#endif
     }
 
     // Out of line, so that a destructor stays as small as one that only destroys its members.
+    template <typename... Fields>
+    [[gnu::noinline, gnu::cold]] static void releaseOffThePath(Fields&... fields) {
+        if (t_floor != kNoDrop) return (defer(fields), ...);
+        Outermost outermost(stackPosition());
+        (drop(fields), ...);
+    }
+    static void releaseValues(DynamicValues& values);
+
+    // The outermost drop on the thread: sets the mark, and once its objects are freed, frees
+    // what deeper drops handed over and clears the mark.
+    class Outermost {
+    public:
+        explicit Outermost(std::uintptr_t frame) { t_floor = frame - kStackBudget; }
+        ~Outermost() {
+            if (t_deferred) releaseDeferred();
+            t_floor = kNoDrop;
+        }
+        Outermost(const Outermost&) = delete;
+        Outermost& operator=(const Outermost&) = delete;
+    };
+
     template <typename T>
-    [[gnu::noinline]] static void dropOwned(std::shared_ptr<T>& field) {
-        const unsigned depth = t_depth;
-        if (depth >= kInlineDepth) return defer(std::move(field));
-        t_depth = depth + 1;
-        field.reset();  // the object's own fields are dropped one level deeper
-        t_depth = depth;
-        if (depth == 0 && t_deferred) releaseDeferred();
+    static void drop(std::shared_ptr<T>& field) { field.reset(); }
+    template <typename T>
+    static void drop(std::vector<std::shared_ptr<T>>& list) {
+        for (std::shared_ptr<T>& field : list) field.reset();
     }
     template <typename T>
-    [[gnu::noinline]] static void dropEach(std::vector<std::shared_ptr<T>>& list) {
-        for (std::shared_ptr<T>& field : list) drop(field);
+    static void defer(std::shared_ptr<T>& field) {
+        if (!ownsNothing(field)) defer(std::shared_ptr<void>(std::move(field)));
+    }
+    template <typename T>
+    static void defer(std::vector<std::shared_ptr<T>>& list) {
+        for (std::shared_ptr<T>& field : list) defer(field);
     }
     static void defer(std::shared_ptr<void> object);
-    // The outermost drop frees what the deepest handed over.
     static void releaseDeferred();
-    static void dropValues(DynamicValues& values);
-    static void dropValue(Any& value);
+    // Calls visit on each object in the value and in the lists inside it.
+    template <typename Visit>
+    static void visitObjects(Any& value, const Visit& visit);
 
-    // How many drops are nested on this thread, and what the deepest handed to the outermost
-    // (allocated only then, so that both stay plain values that every destructor reads cheaply).
-    static inline thread_local unsigned t_depth = 0;
+    // The mark, and what drops below it handed to the outermost (allocated only then, so that
+    // both stay plain values that every destructor reads cheaply).
+    static inline thread_local std::uintptr_t t_floor = kNoDrop;
     static inline thread_local std::vector<std::shared_ptr<void>>* t_deferred = nullptr;
 };
 #endif
@@ -141,10 +179,10 @@ protected:
     // already on the stack is skipped, so that cyclic graphs end.
     static void initField(Object* child);
 
-    // Generated destructors hand their fields here (ObjectRelease above).
+    // Generated destructors hand their object fields here (ObjectRelease above).
     template <typename... Fields>
     static void releaseObjects(Fields&... fields) {
-        (ObjectRelease::drop(fields), ...);
+        ObjectRelease::release(fields...);
     }
     template <typename T>
     static void initField(const std::shared_ptr<T>& child) {

@@ -4,7 +4,9 @@
 // registers. Kelvo::Math (and kelvo.pc) carry -ffp-contract=off to every includer, so the two
 // agree. The host also logs through its own spdlog at its own compile-time level.
 //
-// Prints one line per operation; exits with 1 after listing every value that differs.
+// Prints which case ran (on a machine without fused multiply-add the host's flags fuse nothing, and
+// the comparison cannot tell whether -ffp-contract=off reached it) and one line per operation;
+// exits with 1 after listing every value that differs.
 
 #include <spdlog/spdlog.h>
 
@@ -93,6 +95,11 @@ struct Operation {
 }  // namespace
 
 int main() {
+#ifdef __FMA__
+    std::printf("the host's code may fuse multiply-adds (-march=native has FMA): -ffp-contract=off is checked\n");
+#else
+    std::printf("no fused multiply-add on this machine: -ffp-contract=off is not checked, only the kernels' values\n");
+#endif
     auto context = std::make_shared<Kelvo::Core::EvaluatorContext>();
     Math_register_factories(context.get());
     auto binary = [&](const char* key, Any lhs, Any rhs) { return context->callBinaryOperator(key, lhs, rhs); };

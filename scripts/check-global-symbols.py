@@ -111,7 +111,10 @@ def placement(mangled, kind, demangled, archive):
 def archives_of(arguments):
     found = []
     for argument in arguments:
-        found += sorted(glob.glob(os.path.join(argument, "**", "*.a"), recursive=True)) if os.path.isdir(argument) else [argument]
+        if os.path.isdir(argument):
+            found += sorted(glob.glob(os.path.join(argument, "**", "*.a"), recursive=True))
+        else:
+            found.append(argument)
     return found
 
 

@@ -109,52 +109,92 @@ int main() {
     auto r = [](std::size_t i) { return turns[(i + 1) % turns.size()]; };
 
     const std::vector<Operation> operations = {
-        {"Vec3 dot", [&](std::size_t i) { return std::pair(values(Plain::dot(v(i), w(i))), values(object(v(i))->dot(object(w(i))))); }},
-        {"Vec3 cross", [&](std::size_t i) { return std::pair(values(Plain::cross(v(i), w(i))), values(object(v(i))->cross(object(w(i))))); }},
-        {"Vec3 length", [&](std::size_t i) { return std::pair(values(Plain::length(v(i))), values(object(v(i))->length())); }},
-        {"Vec3 normal", [&](std::size_t i) { return std::pair(values(Plain::normal(v(i))), values(object(v(i))->normal())); }},
-        {"Vec3 orthogonal", [&](std::size_t i) {
-             return std::pair(values(Plain::orthogonalUnitVector(v(i))), values(object(v(i))->getOrthogonalUnitVector()));
+        {"Vec3 dot",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::dot(v(i), w(i))), values(object(v(i))->dot(object(w(i)))));
          }},
-        {"Quat rotate", [&](std::size_t i) { return std::pair(values(Plain::rotate(q(i), v(i))), values(object(q(i))->rotate(object(v(i))))); }},
-        {"Quat inverse", [&](std::size_t i) { return std::pair(values(Plain::inverse(q(i))), values(object(q(i))->inverse())); }},
-        {"Quat product", [&](std::size_t i) {
+        {"Vec3 cross",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::cross(v(i), w(i))), values(object(v(i))->cross(object(w(i)))));
+         }},
+        {"Vec3 length",
+         [&](std::size_t i) { return std::pair(values(Plain::length(v(i))), values(object(v(i))->length())); }},
+        {"Vec3 normal",
+         [&](std::size_t i) { return std::pair(values(Plain::normal(v(i))), values(object(v(i))->normal())); }},
+        {"Vec3 orthogonal",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::orthogonalUnitVector(v(i))),
+                              values(object(v(i))->getOrthogonalUnitVector()));
+         }},
+        {"Quat rotate",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::rotate(q(i), v(i))), values(object(q(i))->rotate(object(v(i)))));
+         }},
+        {"Quat inverse",
+         [&](std::size_t i) { return std::pair(values(Plain::inverse(q(i))), values(object(q(i))->inverse())); }},
+        {"Quat product",
+         [&](std::size_t i) {
              return std::pair(values(Plain::product(q(i), r(i))),
-                              values<Math::Quat>(binary("Math::operator_*::Math.Quat::Math.Quat", Any(object(q(i))), Any(object(r(i))))));
+                              values<Math::Quat>(binary("Math::operator_*::Math.Quat::Math.Quat", Any(object(q(i))),
+                                                        Any(object(r(i))))));
          }},
-        {"Quat angleAxis", [&](std::size_t i) {
+        {"Quat angleAxis",
+         [&](std::size_t i) {
              double angle = 0.3 + static_cast<double>(i);
-             return std::pair(values(Plain::angleAxis(angle, v(i))), values(Math::Quat::angleAxis(angle, object(v(i)))));
+             return std::pair(values(Plain::angleAxis(angle, v(i))),
+                              values(Math::Quat::angleAxis(angle, object(v(i)))));
          }},
-        {"Quat fromTo", [&](std::size_t i) { return std::pair(values(Plain::fromTo(v(i), w(i))), values(Math::Quat::fromTo(object(v(i)), object(w(i))))); }},
-        {"Matrix3x3 product", [&](std::size_t i) {
+        {"Quat fromTo",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::fromTo(v(i), w(i))),
+                              values(Math::Quat::fromTo(object(v(i)), object(w(i)))));
+         }},
+        {"Matrix3x3 product",
+         [&](std::size_t i) {
              return std::pair(values(Plain::product(matrix(i), matrix(i + 1))),
                               values<Math::Matrix3x3>(binary("Math::operator_*::Math.Matrix3x3::Math.Matrix3x3",
-                                                              Any(object(matrix(i))), Any(object(matrix(i + 1))))));
+                                                             Any(object(matrix(i))), Any(object(matrix(i + 1))))));
          }},
-        {"Matrix3x3 times Vec3", [&](std::size_t i) {
+        {"Matrix3x3 times Vec3",
+         [&](std::size_t i) {
              return std::pair(values(Plain::product(matrix(i), v(i))),
-                              values<Math::Vec3>(binary("Math::operator_*::Math.Matrix3x3::Math.Vec3", Any(object(matrix(i))), Any(object(v(i))))));
+                              values<Math::Vec3>(binary("Math::operator_*::Math.Matrix3x3::Math.Vec3",
+                                                        Any(object(matrix(i))), Any(object(v(i))))));
          }},
-        {"Matrix4x4 fromVec3Quat", [&](std::size_t i) {
+        {"Matrix4x4 fromVec3Quat",
+         [&](std::size_t i) {
              return std::pair(values(transform(i)), values(Math::Matrix4x4::fromVec3Quat(object(v(i)), object(q(i)))));
          }},
-        {"Matrix4x4 product", [&](std::size_t i) {
-             return std::pair(values(Plain::product(transform(i), transform(i + 1))),
-                              values<Math::Matrix4x4>(binary("Math::operator_*::Math.Matrix4x4::Math.Matrix4x4",
-                                                              Any(object(transform(i))), Any(object(transform(i + 1))))));
+        {"Matrix4x4 product",
+         [&](std::size_t i) {
+             return std::pair(
+                 values(Plain::product(transform(i), transform(i + 1))),
+                 values<Math::Matrix4x4>(binary("Math::operator_*::Math.Matrix4x4::Math.Matrix4x4",
+                                                Any(object(transform(i))), Any(object(transform(i + 1))))));
          }},
-        {"Matrix4x4 inverse", [&](std::size_t i) { return std::pair(values(Plain::rigidInverse(transform(i))), values(object(transform(i))->inverse())); }},
-        {"Matrix4x4 postMult", [&](std::size_t i) {
-             return std::pair(values(Plain::postMult(transform(i), w(i))), values(object(transform(i))->postMult(object(w(i)))));
+        {"Matrix4x4 inverse",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::rigidInverse(transform(i))), values(object(transform(i))->inverse()));
          }},
-        {"Matrix4x4 preMult", [&](std::size_t i) {
-             return std::pair(values(Plain::preMult(transform(i), w(i))), values(object(transform(i))->preMult(object(w(i)))));
+        {"Matrix4x4 postMult",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::postMult(transform(i), w(i))),
+                              values(object(transform(i))->postMult(object(w(i)))));
          }},
-        {"Matrix4x4 transform3x3inv", [&](std::size_t i) {
-             return std::pair(values(Plain::transform3x3inv(transform(i), w(i))), values(object(transform(i))->transform3x3inv(object(w(i)))));
+        {"Matrix4x4 preMult",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::preMult(transform(i), w(i))),
+                              values(object(transform(i))->preMult(object(w(i)))));
          }},
-        {"Matrix4x4 rotation", [&](std::size_t i) { return std::pair(values(Plain::rotationOf(transform(i))), values(object(transform(i))->getRotate())); }},
+        {"Matrix4x4 transform3x3inv",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::transform3x3inv(transform(i), w(i))),
+                              values(object(transform(i))->transform3x3inv(object(w(i)))));
+         }},
+        {"Matrix4x4 rotation",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::rotationOf(transform(i))), values(object(transform(i))->getRotate()));
+         }},
     };
 
     int differences = 0;

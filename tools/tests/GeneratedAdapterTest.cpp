@@ -100,17 +100,20 @@ TEST_F(Registered, InstanceAdaptersCheckTheirReceiver) {
 }
 
 TEST_F(Registered, OperatorsUseTheirKeysAndOperandOrder) {
-    EXPECT_EQ(xy(context().callBinaryOperator("Sample::operator_+::Sample.Point::Sample.Point", point(1, 2), point(3, 5))),
-              std::make_pair(4.0, 7.0));
+    EXPECT_EQ(
+        xy(context().callBinaryOperator("Sample::operator_+::Sample.Point::Sample.Point", point(1, 2), point(3, 5))),
+        std::make_pair(4.0, 7.0));
     EXPECT_EQ(xy(context().callBinaryOperator("Sample::operator_*::Real::Sample.Point", Any(2), point(1, 3))),
               std::make_pair(2.0, 6.0));
     EXPECT_EQ(xy(context().callUnaryOperator("Sample::operator_-::Sample.Point", point(1, -2))),
               std::make_pair(-1.0, 2.0));
-    EXPECT_THAT([] { context().callBinaryOperator("Sample::operator_+::Sample.Point::Sample.Point", Any(1.0), Any("s")); },
-                ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
+    EXPECT_THAT(
+        [] { context().callBinaryOperator("Sample::operator_+::Sample.Point::Sample.Point", Any(1.0), Any("s")); },
+        ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
     // An operand of another class reaches the native operator as an empty pointer, which refuses it.
-    EXPECT_THAT([] { context().callUnaryOperator("Sample::operator_-::Sample.Point", Any(std::make_shared<Sample::Node>())); },
-                ThrowsMessage<std::runtime_error>("Sample::Point operand is empty"));
+    EXPECT_THAT(
+        [] { context().callUnaryOperator("Sample::operator_-::Sample.Point", Any(std::make_shared<Sample::Node>())); },
+        ThrowsMessage<std::runtime_error>("Sample::Point operand is empty"));
 }
 
 // The arrays of names that programs call a registered context by (the fuzz targets) name what the

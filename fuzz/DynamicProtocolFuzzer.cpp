@@ -9,7 +9,6 @@
 #include <exception>
 
 #include "FuzzSupport.h"
-#include "RegistryNames.inc"
 
 namespace {
 

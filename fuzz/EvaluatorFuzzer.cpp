@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "FuzzSupport.h"
-#include "RegistryNames.inc"
 #include "kelvo.eval/Evaluator.h"
 #include "kelvo.testing/ModelBuilder.h"
 #include "kelvo.nodes/Annotation.h"

@@ -1,11 +1,13 @@
 #pragma once
 // What the fuzz targets share: a quiet default logger that still formats every message, an
-// evaluator context with every bundle registered, and dynamic values drawn from the input.
+// evaluator context with every bundle registered, the names every bundle registers, and dynamic
+// values drawn from the input.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -24,6 +26,15 @@
 #include "DriveTrain/DriveTrainRegistration.h"
 #include "Robotics/RoboticsRegistration.h"
 #include "Simulation/SimulationRegistration.h"
+
+// Beside each bundle's registration list, from the class generator.
+#include "DriveTrainRegisteredNames.h"
+#include "MathRegisteredNames.h"
+#include "Physics1DRegisteredNames.h"
+#include "Physics3DRegisteredNames.h"
+#include "PhysicsRegisteredNames.h"
+#include "RoboticsRegisteredNames.h"
+#include "SimulationRegisteredNames.h"
 
 namespace Kelvo::Fuzzing {
 
@@ -49,6 +60,37 @@ inline std::shared_ptr<Core::EvaluatorContext> allBundles() {
     }();
     return context;
 }
+
+// The arrays of names, one after the other, in one array.
+template <std::size_t... N>
+constexpr std::array<const char*, (N + ... + 0)> joinNames(const std::array<const char*, N>&... parts) {
+    std::array<const char*, (N + ... + 0)> all{};
+    std::size_t at = 0;
+    auto append = [&](const auto& part) {
+        for (const char* name : part) all[at++] = name;
+    };
+    (append(parts), ...);
+    return all;
+}
+
+// What the bundles register, for the targets to call by name. A kind of name that no bundle
+// registers would leave the targets unable to reach it: it stops the build instead.
+template <typename... Bundle>
+struct EveryBundle {
+    static constexpr auto factories = joinNames(Bundle::factories...);
+    static constexpr auto staticMethods = joinNames(Bundle::staticMethods...);
+    static constexpr auto operators = joinNames(Bundle::operators...);
+    static constexpr auto methods = joinNames(Bundle::methods...);
+    static_assert(!factories.empty() && !staticMethods.empty() && !operators.empty() && !methods.empty(),
+                  "a kind of name that no bundle registers: the fuzz targets would never reach it");
+};
+using Registered = EveryBundle<Kelvo::Registered::Math, Kelvo::Registered::Physics, Kelvo::Registered::Physics3D,
+                               Kelvo::Registered::Physics1D, Kelvo::Registered::DriveTrain,
+                               Kelvo::Registered::Robotics, Kelvo::Registered::Simulation>;
+inline constexpr auto kFactoryKeys = Registered::factories;
+inline constexpr auto kStaticMethodKeys = Registered::staticMethods;
+inline constexpr auto kOperatorKeys = Registered::operators;
+inline constexpr auto kMethodNames = Registered::methods;
 
 // A model may store an object into a member of its own graph (`a = this`): shared members then
 // form a cycle, which is the model's and not a leak of the system's. Every member that holds an
@@ -89,6 +131,12 @@ inline void cutObjectLinks(const ObjectPtr& root) {
 
 template <typename T, std::size_t N>
 const T& pickFrom(FuzzedDataProvider& input, const T (&choices)[N]) {
+    return choices[input.ConsumeIntegralInRange<std::size_t>(0, N - 1)];
+}
+
+template <typename T, std::size_t N>
+const T& pickFrom(FuzzedDataProvider& input, const std::array<T, N>& choices) {
+    static_assert(N > 0, "a choice among nothing");
     return choices[input.ConsumeIntegralInRange<std::size_t>(0, N - 1)];
 }
 

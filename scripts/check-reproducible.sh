@@ -1,38 +1,47 @@
 #!/usr/bin/env bash
-# Builds one library (default: kelvo_runtime, whose log records carry their source location) from
-# two copies of the working tree in folders of different names, and checks that the two archives
-# an install would copy are identical, name no folder of the build machine, and name their
-# sources from the tree's root ("kelvo.runtime/Object.cpp").
+# Builds libraries from two copies of the working tree in folders of different names, and checks
+# that each library's two archives are identical, name no folder of the build machine, and name a
+# source from the tree's root. By default: kelvo_runtime, whose log records carry their source
+# location ("kelvo.runtime/Object.cpp"), and kelvo_math_d, whose debug information names the
+# sources the class generator wrote into the build tree ("bundles/Math/generated/MathGenerated.cpp").
 #
-#   bash scripts/check-reproducible.sh [<library target> <source named in it>]
+#   bash scripts/check-reproducible.sh [<library target>=<source named in it>...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:-kelvo_runtime}
-named=${2:-kelvo.runtime/Object.cpp}
+checks=("$@")
+[ ${#checks[@]} -gt 0 ] ||
+  checks=(kelvo_runtime=kelvo.runtime/Object.cpp kelvo_math_d=bundles/Math/generated/MathGenerated.cpp)
+targets=("${checks[@]%%=*}")
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-archives=()
-for folder in "$scratch/one" "$scratch/second-copy"; do
+folders=("$scratch/one" "$scratch/second-copy")
+for folder in "${folders[@]}"; do
   mkdir -p "$folder/src"
   git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$folder/src"
   cmake -S "$folder/src" -B "$folder/build" -G Ninja -DKELVO_BUILD_TESTS=OFF -DKELVO_BUILD_BENCHMARKS=OFF \
     -DKELVO_BUILD_EXAMPLES=OFF -DKELVO_BUILD_PYTHON=OFF >/dev/null
-  cmake --build "$folder/build" --target "$target" >/dev/null
-  archives+=("$(find "$folder/build" -name "lib$target.a")")
+  cmake --build "$folder/build" --target "${targets[@]}" >/dev/null
 done
 
-if ! cmp "${archives[@]}"; then
-  echo "lib$target.a differs between two builds of one tree in different folders"
-  exit 1
-fi
-if grep -q -a -e "$scratch" "${archives[0]}"; then
-  echo "lib$target.a names the folder it was built in:"
-  strings "${archives[0]}" | grep -e "$scratch" | sort -u | head
-  exit 1
-fi
-if ! grep -q -a -F "$named" "${archives[0]}"; then
-  echo "lib$target.a does not name $named"
-  exit 1
-fi
-echo "lib$target.a: identical from two folders, names $named"
+failed=0
+for check in "${checks[@]}"; do
+  target=${check%%=*}
+  named=${check#*=}
+  one=$(find "${folders[0]}/build" -name "lib$target.a")
+  two=$(find "${folders[1]}/build" -name "lib$target.a")
+  if ! cmp "$one" "$two"; then
+    echo "lib$target.a differs between two builds of one tree in different folders"
+    failed=1
+  elif grep -q -a -e "$scratch" "$one"; then
+    echo "lib$target.a names the folder it was built in:"
+    strings "$one" | grep -e "$scratch" | sort -u | head
+    failed=1
+  elif ! grep -q -a -F "$named" "$one"; then
+    echo "lib$target.a does not name $named"
+    failed=1
+  else
+    echo "lib$target.a: identical from two folders, names $named"
+  fi
+done
+exit $failed

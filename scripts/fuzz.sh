@@ -32,7 +32,8 @@ done
 failed=0
 for i in "${!targets[@]}"; do
   if wait "${pids[$i]}"; then
-    echo "${targets[$i]}: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/${targets[$i]}.log" | grep -o '[0-9]*$') inputs, no failure"
+    runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/${targets[$i]}.log" | grep -o '[0-9]*$')
+    echo "${targets[$i]}: $runs inputs, no failure"
   else
     failed=1
     echo "${targets[$i]} failed:"

@@ -3,31 +3,50 @@
 # installs Kelvo into a temporary prefix and uses it from outside: the consumer project under
 # examples/consumer builds and runs against the Development component alone (the robot road, whose
 # output must match the in-tree example's, the host's Math bit for bit the library's, every
-# installed header alone), the installed headers are checked for global declarations, and with the
-# Python component added every installed module is imported. Then two builds of one library in
-# different folders must be identical, and a parent project without SWIG must configure. Last, the
-# C++ tests run again under the sanitizers, and each fuzz target for a minute.
+# installed header alone under a careful host's warnings), the installed headers and archives are
+# checked for global declarations and symbols, and with the Python component added every installed
+# module is imported. Then two builds of the runtime and of a bundle built from generated sources,
+# in different folders, must be identical, and a parent project without SWIG must configure. Last,
+# the C++ and Python tests run again under the sanitizers, and each fuzz target for a minute.
+#
+# Each stage prints one line as it starts, with the seconds since the start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+stage() { printf '== %s (%ds)\n' "$*" "$SECONDS"; }
+
+stage "installing the packages"
 bash scripts/install-deps.sh
+stage "configuring and building everything into build/"
 bash scripts/build.sh
+stage "running the tests"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 outside=$(mktemp -d)
 trap 'rm -rf "$outside"' EXIT
+stage "installing the Development component and building examples/consumer against it"
 cmake --install build --prefix "$outside/prefix" --component Development >/dev/null
 cmake -S examples/consumer -B "$outside/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$outside/prefix" >/dev/null
 cmake --build "$outside/consumer"
+stage "running examples/consumer"
 ctest --test-dir "$outside/consumer" --output-on-failure
 diff <(./build/examples/kelvo-example) <("$outside/consumer/robot_road")
+stage "checking the installed archives for global symbols"
+/usr/bin/python3 scripts/check-global-symbols.py "$outside/prefix"
+stage "checking the installed headers for global declarations"
 /usr/bin/python3 scripts/check-global-declarations.py "$outside/prefix/include/kelvo"
+stage "installing the Python component and importing every module from the prefix"
 cmake --install build --prefix "$outside/prefix" --component Python >/dev/null
 cmake -S examples/consumer -B "$outside/consumer" >/dev/null
 ctest --test-dir "$outside/consumer" --output-on-failure --no-tests=error -R python_modules
 echo "the installed Kelvo serves an outside CMake project and Python"
 
+stage "building two libraries in two folders and comparing the archives"
 bash scripts/check-reproducible.sh
+stage "configuring examples/subproject without SWIG"
 bash scripts/check-subproject.sh
 
+stage "building build-asan/ and running the tests under the sanitizers"
 bash scripts/sanitize.sh
+stage "running each fuzz target for ${KELVO_FUZZ_SECONDS:-60} seconds"
 bash scripts/fuzz.sh
+stage "done"

@@ -4,7 +4,9 @@
 // registers. Kelvo::Math (and kelvo.pc) carry -ffp-contract=off to every includer, so the two
 // agree. The host also logs through its own spdlog at its own compile-time level.
 //
-// Prints one line per operation; exits with 1 after listing every value that differs.
+// Prints which case ran (on a machine without fused multiply-add the host's flags fuse nothing, and
+// the comparison cannot tell whether -ffp-contract=off reached it) and one line per operation;
+// exits with 1 after listing every value that differs.
 
 #include <spdlog/spdlog.h>
 
@@ -93,6 +95,11 @@ struct Operation {
 }  // namespace
 
 int main() {
+#ifdef __FMA__
+    std::printf("the host's code may fuse multiply-adds (-march=native has FMA): -ffp-contract=off is checked\n");
+#else
+    std::printf("no fused multiply-add on this machine: -ffp-contract=off is not checked, only the kernels' values\n");
+#endif
     auto context = std::make_shared<Kelvo::Core::EvaluatorContext>();
     Math_register_factories(context.get());
     auto binary = [&](const char* key, Any lhs, Any rhs) { return context->callBinaryOperator(key, lhs, rhs); };
@@ -102,52 +109,92 @@ int main() {
     auto r = [](std::size_t i) { return turns[(i + 1) % turns.size()]; };
 
     const std::vector<Operation> operations = {
-        {"Vec3 dot", [&](std::size_t i) { return std::pair(values(Plain::dot(v(i), w(i))), values(object(v(i))->dot(object(w(i))))); }},
-        {"Vec3 cross", [&](std::size_t i) { return std::pair(values(Plain::cross(v(i), w(i))), values(object(v(i))->cross(object(w(i))))); }},
-        {"Vec3 length", [&](std::size_t i) { return std::pair(values(Plain::length(v(i))), values(object(v(i))->length())); }},
-        {"Vec3 normal", [&](std::size_t i) { return std::pair(values(Plain::normal(v(i))), values(object(v(i))->normal())); }},
-        {"Vec3 orthogonal", [&](std::size_t i) {
-             return std::pair(values(Plain::orthogonalUnitVector(v(i))), values(object(v(i))->getOrthogonalUnitVector()));
+        {"Vec3 dot",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::dot(v(i), w(i))), values(object(v(i))->dot(object(w(i)))));
          }},
-        {"Quat rotate", [&](std::size_t i) { return std::pair(values(Plain::rotate(q(i), v(i))), values(object(q(i))->rotate(object(v(i))))); }},
-        {"Quat inverse", [&](std::size_t i) { return std::pair(values(Plain::inverse(q(i))), values(object(q(i))->inverse())); }},
-        {"Quat product", [&](std::size_t i) {
+        {"Vec3 cross",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::cross(v(i), w(i))), values(object(v(i))->cross(object(w(i)))));
+         }},
+        {"Vec3 length",
+         [&](std::size_t i) { return std::pair(values(Plain::length(v(i))), values(object(v(i))->length())); }},
+        {"Vec3 normal",
+         [&](std::size_t i) { return std::pair(values(Plain::normal(v(i))), values(object(v(i))->normal())); }},
+        {"Vec3 orthogonal",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::orthogonalUnitVector(v(i))),
+                              values(object(v(i))->getOrthogonalUnitVector()));
+         }},
+        {"Quat rotate",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::rotate(q(i), v(i))), values(object(q(i))->rotate(object(v(i)))));
+         }},
+        {"Quat inverse",
+         [&](std::size_t i) { return std::pair(values(Plain::inverse(q(i))), values(object(q(i))->inverse())); }},
+        {"Quat product",
+         [&](std::size_t i) {
              return std::pair(values(Plain::product(q(i), r(i))),
-                              values<Math::Quat>(binary("Math::operator_*::Math.Quat::Math.Quat", Any(object(q(i))), Any(object(r(i))))));
+                              values<Math::Quat>(binary("Math::operator_*::Math.Quat::Math.Quat", Any(object(q(i))),
+                                                        Any(object(r(i))))));
          }},
-        {"Quat angleAxis", [&](std::size_t i) {
+        {"Quat angleAxis",
+         [&](std::size_t i) {
              double angle = 0.3 + static_cast<double>(i);
-             return std::pair(values(Plain::angleAxis(angle, v(i))), values(Math::Quat::angleAxis(angle, object(v(i)))));
+             return std::pair(values(Plain::angleAxis(angle, v(i))),
+                              values(Math::Quat::angleAxis(angle, object(v(i)))));
          }},
-        {"Quat fromTo", [&](std::size_t i) { return std::pair(values(Plain::fromTo(v(i), w(i))), values(Math::Quat::fromTo(object(v(i)), object(w(i))))); }},
-        {"Matrix3x3 product", [&](std::size_t i) {
+        {"Quat fromTo",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::fromTo(v(i), w(i))),
+                              values(Math::Quat::fromTo(object(v(i)), object(w(i)))));
+         }},
+        {"Matrix3x3 product",
+         [&](std::size_t i) {
              return std::pair(values(Plain::product(matrix(i), matrix(i + 1))),
                               values<Math::Matrix3x3>(binary("Math::operator_*::Math.Matrix3x3::Math.Matrix3x3",
-                                                              Any(object(matrix(i))), Any(object(matrix(i + 1))))));
+                                                             Any(object(matrix(i))), Any(object(matrix(i + 1))))));
          }},
-        {"Matrix3x3 times Vec3", [&](std::size_t i) {
+        {"Matrix3x3 times Vec3",
+         [&](std::size_t i) {
              return std::pair(values(Plain::product(matrix(i), v(i))),
-                              values<Math::Vec3>(binary("Math::operator_*::Math.Matrix3x3::Math.Vec3", Any(object(matrix(i))), Any(object(v(i))))));
+                              values<Math::Vec3>(binary("Math::operator_*::Math.Matrix3x3::Math.Vec3",
+                                                        Any(object(matrix(i))), Any(object(v(i))))));
          }},
-        {"Matrix4x4 fromVec3Quat", [&](std::size_t i) {
+        {"Matrix4x4 fromVec3Quat",
+         [&](std::size_t i) {
              return std::pair(values(transform(i)), values(Math::Matrix4x4::fromVec3Quat(object(v(i)), object(q(i)))));
          }},
-        {"Matrix4x4 product", [&](std::size_t i) {
-             return std::pair(values(Plain::product(transform(i), transform(i + 1))),
-                              values<Math::Matrix4x4>(binary("Math::operator_*::Math.Matrix4x4::Math.Matrix4x4",
-                                                              Any(object(transform(i))), Any(object(transform(i + 1))))));
+        {"Matrix4x4 product",
+         [&](std::size_t i) {
+             return std::pair(
+                 values(Plain::product(transform(i), transform(i + 1))),
+                 values<Math::Matrix4x4>(binary("Math::operator_*::Math.Matrix4x4::Math.Matrix4x4",
+                                                Any(object(transform(i))), Any(object(transform(i + 1))))));
          }},
-        {"Matrix4x4 inverse", [&](std::size_t i) { return std::pair(values(Plain::rigidInverse(transform(i))), values(object(transform(i))->inverse())); }},
-        {"Matrix4x4 postMult", [&](std::size_t i) {
-             return std::pair(values(Plain::postMult(transform(i), w(i))), values(object(transform(i))->postMult(object(w(i)))));
+        {"Matrix4x4 inverse",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::rigidInverse(transform(i))), values(object(transform(i))->inverse()));
          }},
-        {"Matrix4x4 preMult", [&](std::size_t i) {
-             return std::pair(values(Plain::preMult(transform(i), w(i))), values(object(transform(i))->preMult(object(w(i)))));
+        {"Matrix4x4 postMult",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::postMult(transform(i), w(i))),
+                              values(object(transform(i))->postMult(object(w(i)))));
          }},
-        {"Matrix4x4 transform3x3inv", [&](std::size_t i) {
-             return std::pair(values(Plain::transform3x3inv(transform(i), w(i))), values(object(transform(i))->transform3x3inv(object(w(i)))));
+        {"Matrix4x4 preMult",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::preMult(transform(i), w(i))),
+                              values(object(transform(i))->preMult(object(w(i)))));
          }},
-        {"Matrix4x4 rotation", [&](std::size_t i) { return std::pair(values(Plain::rotationOf(transform(i))), values(object(transform(i))->getRotate())); }},
+        {"Matrix4x4 transform3x3inv",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::transform3x3inv(transform(i), w(i))),
+                              values(object(transform(i))->transform3x3inv(object(w(i)))));
+         }},
+        {"Matrix4x4 rotation",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::rotationOf(transform(i))), values(object(transform(i))->getRotate()));
+         }},
     };
 
     int differences = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // The dynamic value that crosses every boundary between model objects, the evaluator and Python.
 
+#include "kelvo.runtime/Config.h"  // first: the language check
+
 #include <cstdint>
 #include <iosfwd>
 #include <memory>

@@ -49,6 +49,7 @@ class BundleWriter:
         out[names.source_file(self.bundle.name)] = self.source()
         out[f"include/{names.registration_header(self.bundle.name)}"] = registration_header(self.bundle, self.banner)
         out[names.registration_list(self.bundle.name)] = self.registration_list()
+        out[names.registered_names(self.bundle.name)] = self.registered_names()
         return out
 
     def forward_header(self):
@@ -337,6 +338,30 @@ class BundleWriter:
         lines += [f"class {cls.qualified}" for cls in self.bundle.classes]
         lines += [row for row, _, _ in self.registration_steps()]
         return "\n".join(lines) + "\n"
+
+    def registered_names(self):
+        """The names the registration steps register, as C++ arrays for programs that call into a
+        registered context by name (the fuzz targets): no reader has to parse the list."""
+        kinds = {"factory": [], "static": [], "operator": [], "method": []}
+        for row, _, _ in self.registration_steps():
+            kind, *words = row.split(" ")
+            name = words[-1]  # a method row names its class first
+            if name not in kinds[kind]:
+                kinds[kind].append(name)
+        struct = names.registered_names_struct(self.bundle.name)
+        namespace, short = struct.rsplit("::", 1)
+        lines = [self.banner, "#pragma once",
+                 f"// What {names.register_function(self.bundle.name)} registers, by kind, in call order:"
+                 " factory keys, static method keys,",
+                 "// operator keys and the names in the classes' method tables (each name once).", "",
+                 "#include <array>", "", f"namespace {namespace} {{", "", f"struct {short} {{"]
+        for kind, member in [("factory", "factories"), ("static", "staticMethods"), ("operator", "operators"),
+                             ("method", "methods")]:
+            listed = kinds[kind]
+            lines.append(f"    static constexpr std::array<const char*, {len(listed)}> {member}{{" +
+                         "".join(f"\n        {quote(name)}," for name in listed) + ("\n    " if listed else "") + "};")
+        lines += ["};", "", f"}}  // namespace {namespace}", ""]
+        return "\n".join(lines)
 
 
 def registration_header(bundle, banner):

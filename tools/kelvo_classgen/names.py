@@ -137,6 +137,16 @@ def registration_list(bundle):
     return f"{bundle}Registration.txt"
 
 
+def registered_names(bundle):
+    """The registered names as C++ arrays, beside the registration list."""
+    return f"{bundle}RegisteredNames.h"
+
+
+def registered_names_struct(bundle):
+    """Kelvo::Registered::Math: a struct per bundle, so that no class of the bundle can meet it."""
+    return f"Kelvo::Registered::{bundle}"
+
+
 def swig_file(bundle):
     return f"{bundle}Classes.i"
 

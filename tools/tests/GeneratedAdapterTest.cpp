@@ -9,6 +9,8 @@
 #include "kelvo.eval/EvaluatorContext.h"
 
 #include "Sample/SampleRegistration.h"
+#include "SampleRegisteredNames.h"
+#include "kelvo.testing/LogCapture.h"
 // An instance adapter, declared here to call it with a wrong receiver.
 Kelvo::Core::Any Sample_Point_wrapper_norm(Kelvo::Core::Object* self, std::vector<Kelvo::Core::Any> args);
 
@@ -98,17 +100,48 @@ TEST_F(Registered, InstanceAdaptersCheckTheirReceiver) {
 }
 
 TEST_F(Registered, OperatorsUseTheirKeysAndOperandOrder) {
-    EXPECT_EQ(xy(context().callBinaryOperator("Sample::operator_+::Sample.Point::Sample.Point", point(1, 2), point(3, 5))),
-              std::make_pair(4.0, 7.0));
+    EXPECT_EQ(
+        xy(context().callBinaryOperator("Sample::operator_+::Sample.Point::Sample.Point", point(1, 2), point(3, 5))),
+        std::make_pair(4.0, 7.0));
     EXPECT_EQ(xy(context().callBinaryOperator("Sample::operator_*::Real::Sample.Point", Any(2), point(1, 3))),
               std::make_pair(2.0, 6.0));
     EXPECT_EQ(xy(context().callUnaryOperator("Sample::operator_-::Sample.Point", point(1, -2))),
               std::make_pair(-1.0, 2.0));
-    EXPECT_THAT([] { context().callBinaryOperator("Sample::operator_+::Sample.Point::Sample.Point", Any(1.0), Any("s")); },
-                ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
+    EXPECT_THAT(
+        [] { context().callBinaryOperator("Sample::operator_+::Sample.Point::Sample.Point", Any(1.0), Any("s")); },
+        ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
     // An operand of another class reaches the native operator as an empty pointer, which refuses it.
-    EXPECT_THAT([] { context().callUnaryOperator("Sample::operator_-::Sample.Point", Any(std::make_shared<Sample::Node>())); },
-                ThrowsMessage<std::runtime_error>("Sample::Point operand is empty"));
+    EXPECT_THAT(
+        [] { context().callUnaryOperator("Sample::operator_-::Sample.Point", Any(std::make_shared<Sample::Node>())); },
+        ThrowsMessage<std::runtime_error>("Sample::Point operand is empty"));
+}
+
+// The arrays of names that programs call a registered context by (the fuzz targets) name what the
+// entry point registers: a name that reaches nothing answers Undefined without a word, while a
+// registered function refuses missing arguments or answers.
+TEST_F(Registered, RegisteredNamesReachWhatRegistrationRegistered) {
+    using Names = Kelvo::Registered::Sample;
+    auto reaches = [](auto call) {
+        try {
+            return !call().isUndefined();
+        } catch (const std::runtime_error&) {
+            return true;
+        }
+    };
+    for (const char* key : Names::factories) EXPECT_TRUE(context().lookup(key).has_value()) << key;
+    for (const char* key : Names::staticMethods)
+        EXPECT_TRUE(reaches([&] { return context().callStaticMethod(key, {}); })) << key;
+    for (const char* key : Names::operators)
+        EXPECT_TRUE(reaches([&] { return context().callBinaryOperator(key, Any(), Any()); }) ||
+                    reaches([&] { return context().callUnaryOperator(key, Any()); }))
+            << key;
+    for (const char* name : Names::methods) {
+        Kelvo::Testing::LogCapture capture;
+        bool answered = false;
+        for (const char* key : Names::factories)
+            answered |= reaches([&] { return (*context().lookup(key))()->callDynamic(name, {}); });
+        EXPECT_TRUE(answered) << name << ": " << capture.text();
+    }
 }
 
 TEST_F(Registered, RegisteringAgainChangesNothing) {

@@ -223,7 +223,8 @@ TEST(GeneratedClass, ObjectFieldsAreListedInKeyOrderEmptyOnesIncluded) {
     auto tip = Sample::Point::make(1, 1);
     auto extra = std::make_shared<Kelvo::Core::Object>();
     branch.setDynamic("tip", Any(tip));
-    branch.setDynamic("children", Any(std::vector<Any>{Any(std::make_shared<Sample::Node>())}));  // lists are not listed
+    // Lists are not listed.
+    branch.setDynamic("children", Any(std::vector<Any>{Any(std::make_shared<Sample::Node>())}));
     branch.setDynamic("extra", Any(extra));
 
     ObjectList fields;

@@ -1,5 +1,4 @@
-"""The class generator: golden output for the sample bundle, determinism, and table errors; and the
-fuzz targets' name lists, read from the registration lists it writes."""
+"""The class generator: golden output for the sample bundle, determinism, and table errors."""
 
 import difflib
 import glob
@@ -93,40 +92,3 @@ def test_table_errors_name_the_problem(tmp_path, name, body, message):
     assert result.returncode == 1
     assert message in result.stderr
     assert not (tmp_path / "out").exists()
-
-
-REGISTRY_NAMES = os.path.join(ROOT, "fuzz", "RegistryNames.cmake")
-
-
-def registry_names(out, lists):
-    return subprocess.run([os.environ.get("KELVO_CMAKE", "cmake"), f"-DOUTPUT={out}", "-DLIST_FILES=" + "|".join(lists),
-                           "-P", REGISTRY_NAMES], capture_output=True, text=True)
-
-
-def test_fuzz_name_lists_hold_every_registered_name(tmp_path):
-    result = registry_names(tmp_path / "names.inc", [os.path.join(GOLDEN, "SampleRegistration.txt")])
-    assert result.returncode == 0, result.stderr
-    names = (tmp_path / "names.inc").read_text()
-    for name in ["Sample::Point", "Sample::Tree::Seed", "Sample::Point::make", "Sample::Point::spread",
-                 "Sample::operator_+::Sample.Point::Sample.Point", "Sample::operator_-::Sample.Point", "norm", "shifted"]:
-        assert f'"{name}"' in names
-
-
-ALL_KINDS = "factory T::A\nstatic T::A::make\noperator T::operator_-::T.A\nmethod T::A norm\n"
-BAD_LISTS = [
-    ("renamed row", ALL_KINDS + "register T::A\n", "unknown registration row 'register T::A'"),
-    ("no factory", ALL_KINDS.replace("factory T::A\n", ""), "no factories in the registration lists"),
-    ("no static method", ALL_KINDS.replace("static T::A::make\n", ""), "no static_methods in the registration lists"),
-    ("no operator", ALL_KINDS.replace("operator T::operator_-::T.A\n", ""), "no operators in the registration lists"),
-    ("no method", ALL_KINDS.replace("method T::A norm\n", ""), "no methods in the registration lists"),
-]
-
-
-@pytest.mark.parametrize("name,rows,message", BAD_LISTS, ids=[case[0] for case in BAD_LISTS])
-def test_fuzz_name_lists_refuse_what_would_leave_a_list_empty(tmp_path, name, rows, message):
-    listed = tmp_path / "TRegistration.txt"
-    listed.write_text("# a comment\nclass T::A\n" + rows)
-    result = registry_names(tmp_path / "names.inc", [str(listed)])
-    assert result.returncode != 0
-    assert message in " ".join(result.stderr.split())
-    assert not (tmp_path / "names.inc").exists()

@@ -12,6 +12,8 @@
 // rows and columns 0..2 and the translation in the bottom row; a quaternion product lhs·rhs is
 // the Hamilton product rhs·lhs, so it applies lhs first.
 
+#include "kelvo.runtime/Config.h"  // first: the language check
+
 #include <cmath>
 #include <cstddef>
 #include <functional>

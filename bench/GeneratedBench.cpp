@@ -51,7 +51,8 @@ void BM_CreateZeroedBlock(benchmark::State& state) {
         benchmark::DoNotOptimize(block);
         allocations += scope.count();
     }
-    Kelvo::Bench::reportAllocations(state, "allocations/object", allocations, static_cast<double>(state.iterations()), 1);
+    Kelvo::Bench::reportAllocations(state, "allocations/object", allocations, static_cast<double>(state.iterations()),
+                                    1);
 }
 BENCHMARK(BM_CreateZeroedBlock)->Name("Create/ZeroedBlockOfSeedSize");
 
@@ -67,7 +68,8 @@ void BM_FactoryCreate(benchmark::State& state, const char* key) {
         benchmark::DoNotOptimize(object);
         allocations += scope.count();
     }
-    Kelvo::Bench::reportAllocations(state, "allocations/object", allocations, static_cast<double>(state.iterations()), 1);
+    Kelvo::Bench::reportAllocations(state, "allocations/object", allocations, static_cast<double>(state.iterations()),
+                                    1);
 }
 BENCHMARK_CAPTURE(BM_FactoryCreate, Point, "Sample::Point")->Name("Create/Point");
 BENCHMARK_CAPTURE(BM_FactoryCreate, Node, "Sample::Node")->Name("Create/Node");

@@ -105,6 +105,8 @@ struct KernelPair {
     void (*eigen)(benchmark::State&);
 };
 
+// One row per kernel, ours then Eigen's, kept as a table.
+// clang-format off
 const KernelPair kernelPairs[] = {
     {"dot",
      [](benchmark::State& s) { runBatch<double>(s, [&in = inputs()](std::size_t i, double& r) { r = Plain::dot(in.a[i], in.b[i]); }); },
@@ -230,6 +232,7 @@ const KernelPair kernelPairs[] = {
      [](benchmark::State& s) { runBatch<Plain::Quat>(s, [&in = inputs()](std::size_t i, Plain::Quat& r) { r = Plain::fromTo(in.a[i], in.b[i]); }); },
      [](benchmark::State& s) { runBatch<Eigen::Quaterniond>(s, [&in = inputs()](std::size_t i, Eigen::Quaterniond& r) { r.setFromTwoVectors(in.eigenA[i], in.eigenB[i]); }); }},
 };
+// clang-format on
 
 // ---- The public API: every result a new shared object ----
 

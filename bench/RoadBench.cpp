@@ -44,7 +44,8 @@ struct PhaseAllocations {
 // What a host keeps from road to road: the declared arm, the context and one evaluator.
 class Host {
 public:
-    Host() : m_arm(m_builder), m_evaluator(Kelvo::Testing::roboticsContext(), std::make_shared<Kelvo::ErrorReporter>()) {
+    Host()
+        : m_arm(m_builder), m_evaluator(Kelvo::Testing::roboticsContext(), std::make_shared<Kelvo::ErrorReporter>()) {
         // The first road makes what every later one finds (the const models' instances, the
         // literals' readings). It is left out of every figure, and so it takes none of the
         // functions that an instruction count is taken of.

@@ -356,7 +356,9 @@ public:
     void reset() { m_start.reset(); }
 
     // Link i's placement in the arm, as snapped (the first arm).
-    const std::shared_ptr<Physics3D::Transform>& link(int i) const { return m_start.transform(static_cast<std::size_t>(i)); }
+    const std::shared_ptr<Physics3D::Transform>& link(int i) const {
+        return m_start.transform(static_cast<std::size_t>(i));
+    }
 
 private:
     ModelBuilder m_builder{"arm.kv"};
@@ -377,7 +379,8 @@ double largestDeviation(const PreparedArms& arms, const std::vector<KDL::Frame>&
         auto transform = arms.link(i);
         auto p = transform->position();
         auto q = transform->rotation();
-        const KDL::Frame link(KDL::Rotation::Quaternion(q->x(), q->y(), q->z(), q->w()), KDL::Vector(p->x(), p->y(), p->z()));
+        const KDL::Frame link(KDL::Rotation::Quaternion(q->x(), q->y(), q->z(), q->w()),
+                              KDL::Vector(p->x(), p->y(), p->z()));
         const KDL::Frame end = link * KDL::Frame(KDL::Vector(0, 0, Manipulator::kLinkLength));
         const KDL::Frame& tip = tips[static_cast<std::size_t>(i)];
         largest = std::max(largest, (end.p - tip.p).Norm());
@@ -481,7 +484,8 @@ public:
                 auto tenfold = times.find(10 * bodies);
                 if (tenfold == times.end()) continue;
                 char ratio[64];
-                std::snprintf(ratio, sizeof ratio, "  %5d -> %-5d %6.1f", bodies, tenfold->first, tenfold->second / time);
+                std::snprintf(ratio, sizeof ratio, "  %5d -> %-5d %6.1f", bodies, tenfold->first,
+                              tenfold->second / time);
                 ratios += ratio;
             }
             if (!ratios.empty()) std::printf("  %-28s%s\n", name.c_str(), ratios.c_str());

@@ -92,7 +92,8 @@ public:
             bool served = false;
             for (const ModelDeclaration* link : model->extendsChain())
                 served = served || context->lookup(link->getNameWithNamespace("::"));
-            if (!served) context->registerFactory(model->getNameWithNamespace("::").c_str(), kRecordingFactories[kFactories]);
+            if (!served)
+                context->registerFactory(model->getNameWithNamespace("::").c_str(), kRecordingFactories[kFactories]);
         }
         Core::Evaluator evaluator(context, errors);
         m_models.push_back(nullptr);
@@ -182,7 +183,8 @@ private:
     void declareOverload() {
         std::vector<TypePtr> operands{type()};
         if (m_input.ConsumeBool()) operands.push_back(type());
-        m_overloads.push_back(m_b.overload(pickFrom(m_input, kNamespaces), pickFrom(m_input, kSymbols), operands, type()));
+        m_overloads.push_back(
+            m_b.overload(pickFrom(m_input, kNamespaces), pickFrom(m_input, kSymbols), operands, type()));
     }
 
     void annotate() {

@@ -9,9 +9,11 @@ std::shared_ptr<Error> Error::create(error_code_t error_code, line_t line, col_t
     return std::shared_ptr<Error>(new Error(error_code, line, column, source_id));
 }
 
-CycleFoundError::CycleFoundError(line_t line, col_t column, const std::string& source_id,
-                                 const std::string& model_name, const std::string& cyclic_nodes)
-    : Error(SemanticError::CycleFound, line, column, source_id), m_model_name(model_name), m_cyclic_nodes(cyclic_nodes) {}
+CycleFoundError::CycleFoundError(line_t line, col_t column, const std::string& source_id, const std::string& model_name,
+                                 const std::string& cyclic_nodes)
+    : Error(SemanticError::CycleFound, line, column, source_id),
+      m_model_name(model_name),
+      m_cyclic_nodes(cyclic_nodes) {}
 
 std::shared_ptr<CycleFoundError> CycleFoundError::create(line_t line, col_t column, const std::string& source_id,
                                                          const std::string& model_name,

@@ -71,7 +71,8 @@ private:
     }
 
     template <typename Function>
-    static std::optional<Function> find(const std::unordered_map<std::string, Function>& table, const std::string& key) {
+    static std::optional<Function> find(const std::unordered_map<std::string, Function>& table,
+                                        const std::string& key) {
         auto found = table.find(key);
         if (found == table.end()) return std::nullopt;
         return found->second;

@@ -212,7 +212,9 @@ void ExpressionEvaluator::visitNumber(const Constant& constant) {
             parsed = parseReal(constant.token().lexeme, value);
             std::memcpy(&bits, &value, sizeof bits);
         }
-        outcome = parsed == Parsed::Ok ? Outcome::Number : parsed == Parsed::NoNumber ? Outcome::NoNumber : Outcome::OutOfRange;
+        outcome = parsed == Parsed::Ok         ? Outcome::Number
+                  : parsed == Parsed::NoNumber ? Outcome::NoNumber
+                                               : Outcome::OutOfRange;
         reading.keep(outcome, bits);
     }
 
@@ -420,7 +422,8 @@ void ExpressionEvaluator::finishCall(const CallPtr& call, const MethodDeclPtr& m
         const StaticAdapter found = lookupOnce(m_static_adapters, method.get(), [&] {
             const ModelDeclPtr owner = method->getOwningModel();
             if (!owner) return StaticAdapter{};
-            return StaticAdapter{true, m_context->findStaticMethod(owner->getNameWithNamespace("::") + "::" + method->getName())};
+            return StaticAdapter{
+                true, m_context->findStaticMethod(owner->getNameWithNamespace("::") + "::" + method->getName())};
         });
         if (!found.owned) {
             SPDLOG_ERROR("Missing owning model on method declaration {}", method->getName());

@@ -146,8 +146,8 @@ static_assert(hasShape<decltype(&EvaluatorContext::callUnaryOperator), Any(std::
 using Path = SortedAssignment::Path;
 static_assert(std::is_convertible_v<const std::vector<NodePtr>&, Path>);
 static_assert(is_same_v<decltype(&SortedAssignment::create),
-                        SortedAssignmentPtr (*)(const Path&, const Path&, std::int64_t, std::int64_t, std::int64_t, bool,
-                                                ExprPtr, NodePtr)>);
+                        SortedAssignmentPtr (*)(const Path&, const Path&, std::int64_t, std::int64_t, std::int64_t,
+                                                bool, ExprPtr, NodePtr)>);
 static_assert(std::is_base_of_v<std::enable_shared_from_this<SortedAssignment>, SortedAssignment>);
 static_assert(!std::is_default_constructible_v<SortedAssignment>);  // made only by create
 
@@ -171,10 +171,13 @@ static_assert(hasShape<decltype(&SortedAssignment::getLastType), TypePtr()>);
 static_assert(hasShape<decltype(&SortedAssignment::getType), TypePtr(std::size_t)>);
 
 // The comparisons and the rendering, static on two paths and as members on the entry's target path.
-[[maybe_unused]] constexpr auto samePaths = static_cast<bool (*)(const Path&, const Path&)>(&SortedAssignment::samePathAs);
+[[maybe_unused]] constexpr auto samePaths =
+    static_cast<bool (*)(const Path&, const Path&)>(&SortedAssignment::samePathAs);
 [[maybe_unused]] constexpr auto shadowing = static_cast<bool (*)(const Path&, const Path&)>(&SortedAssignment::shadows);
-[[maybe_unused]] constexpr auto shadowed = static_cast<bool (*)(const Path&, const Path&)>(&SortedAssignment::shadowedBy);
-[[maybe_unused]] constexpr auto pathText = static_cast<std::string (*)(const Path&)>(&SortedAssignment::targetPathAsString);
+[[maybe_unused]] constexpr auto shadowed =
+    static_cast<bool (*)(const Path&, const Path&)>(&SortedAssignment::shadowedBy);
+[[maybe_unused]] constexpr auto pathText =
+    static_cast<std::string (*)(const Path&)>(&SortedAssignment::targetPathAsString);
 static_assert(is_same_v<decltype(std::declval<SortedAssignment&>().samePathAs(std::declval<const Path&>())), bool>);
 static_assert(is_same_v<decltype(std::declval<SortedAssignment&>().shadows(std::declval<const Path&>())), bool>);
 static_assert(is_same_v<decltype(std::declval<SortedAssignment&>().shadowedBy(std::declval<const Path&>())), bool>);
@@ -186,11 +189,14 @@ static_assert(is_same_v<decltype(&SortedAssignment::resolveName), std::string (*
 // ---- The evaluators ----
 
 using Core::ExpressionEvaluator;
-static_assert(std::is_base_of_v<NodeVisitor, ExpressionEvaluator> && std::has_virtual_destructor_v<ExpressionEvaluator>);
-static_assert(std::is_constructible_v<ExpressionEvaluator, std::shared_ptr<EvaluatorContext>, std::shared_ptr<ErrorReporter>>);
+static_assert(std::is_base_of_v<NodeVisitor, ExpressionEvaluator> &&
+              std::has_virtual_destructor_v<ExpressionEvaluator>);
+static_assert(
+    std::is_constructible_v<ExpressionEvaluator, std::shared_ptr<EvaluatorContext>, std::shared_ptr<ErrorReporter>>);
 static_assert(is_same_v<decltype(&ExpressionEvaluator::evalDynamic), Any (ExpressionEvaluator::*)(const ExprPtr&)>);
 static_assert(is_same_v<decltype(&ExpressionEvaluator::setThis), void (ExpressionEvaluator::*)(const ObjectPtr&)>);
-static_assert(is_same_v<decltype(&ExpressionEvaluator::setCurrentDocument), void (ExpressionEvaluator::*)(const DocPtr&)>);
+static_assert(
+    is_same_v<decltype(&ExpressionEvaluator::setCurrentDocument), void (ExpressionEvaluator::*)(const DocPtr&)>);
 // The owner by value: an instance keeps what it is given without another reference count.
 static_assert(is_same_v<decltype(&ExpressionEvaluator::createInstance),
                         ObjectPtr (ExpressionEvaluator::*)(const ModelDeclPtr&, ObjectPtr)>);

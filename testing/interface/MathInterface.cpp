@@ -22,9 +22,11 @@ using M3 = std::shared_ptr<Math::Matrix3x3>;
 using M4 = std::shared_ptr<Math::Matrix4x4>;
 using Reals = std::vector<double>;
 
-static_assert(std::is_base_of_v<Kelvo::Core::Object, Math::Vec3> && std::is_base_of_v<Kelvo::Core::Object, Math::Quat> &&
+static_assert(std::is_base_of_v<Kelvo::Core::Object, Math::Vec3> &&
+              std::is_base_of_v<Kelvo::Core::Object, Math::Quat> &&
               std::is_base_of_v<Kelvo::Core::Object, Math::Matrix3x3> &&
-              std::is_base_of_v<Kelvo::Core::Object, Math::Matrix4x4> && std::is_base_of_v<Kelvo::Core::Object, Math::Utils>);
+              std::is_base_of_v<Kelvo::Core::Object, Math::Matrix4x4> &&
+              std::is_base_of_v<Kelvo::Core::Object, Math::Utils>);
 
 // ---- Vectors ----
 

@@ -179,7 +179,8 @@ ExprPtr ModelBuilder::call(const MethodDeclPtr& method, const std::vector<ExprPt
     const Token name = token(TokenType::Identifier, method->getName());
     ExprPtr callee;
     if (receiver) {
-        MemberAccessPtr access = spanning(MemberAccess::create(receiver, name), receiver->getFirstToken(), name, method);
+        MemberAccessPtr access =
+            spanning(MemberAccess::create(receiver, name), receiver->getFirstToken(), name, method);
         access->setMember(method);
         callee = access;
     } else {

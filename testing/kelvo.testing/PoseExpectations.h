@@ -31,13 +31,14 @@ inline void expectRotation(const Math::Plain::Quat& q, std::array<double, 4> exp
     EXPECT_NEAR(q.w, expected[3], tolerance);
 }
 
-inline void expectPose(const Physics3D::AffineTransform& t, std::array<double, 3> position, std::array<double, 4> rotation,
-                       double tolerance) {
+inline void expectPose(const Physics3D::AffineTransform& t, std::array<double, 3> position,
+                       std::array<double, 4> rotation, double tolerance) {
     expectPosition(t.position(), position, tolerance);
     expectRotation(t.rotation(), rotation, tolerance);
 }
 
-inline void expectSame(const Physics3D::AffineTransform& actual, const Physics3D::AffineTransform& expected, double tolerance = 0) {
+inline void expectSame(const Physics3D::AffineTransform& actual, const Physics3D::AffineTransform& expected,
+                       double tolerance = 0) {
     const Math::Plain::Vec3& p = expected.position();
     const Math::Plain::Quat& q = expected.rotation();
     expectPose(actual, {p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}, tolerance);

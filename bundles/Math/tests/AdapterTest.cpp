@@ -82,6 +82,7 @@ TEST_F(MathAdapters, EveryStaticAdapterConvertsCallsAndWraps) {
         Values components;
         Any scalar;
     };
+    // clang-format off
     const Case cases[] = {
         {"Math::Matrix3x3::fromRowMajor", {1, 2, 3, 4, 5, 6, 7, 8, 9}, "Math::Matrix3x3", {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
         {"Math::Matrix3x3::fromRows", {row, row, array({0, 0, 1})}, "Math::Matrix3x3", {1, 2, 3, 1, 2, 3, 0, 0, 1}, {}},
@@ -110,6 +111,8 @@ TEST_F(MathAdapters, EveryStaticAdapterConvertsCallsAndWraps) {
         {"Math::Vec3::Y_AXIS", {}, "Math::Vec3", {0, 1, 0}, {}},
         {"Math::Vec3::Z_AXIS", {}, "Math::Vec3", {0, 0, 1}, {}},
     };
+    // clang-format on
+
     for (const Case& c : cases) {
         Any result = callStatic(c.key, c.args);
         if (c.resultClass) {

@@ -130,9 +130,10 @@ TEST(Matrix4x4, OperatorsAndCopy) {
     }
     EXPECT_TRUE(sameValues(values(a + b), sum));
     EXPECT_TRUE(sameValues(values(a - b), difference));
-    EXPECT_TRUE(sameValues(values(a * Math::Matrix4x4::fromRows({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1})),
-                           values(a)));
-    EXPECT_TRUE(sameValues(values(a * b), {30, 70, 110, 150, 70, 174, 278, 382, 110, 278, 446, 614, 150, 382, 614, 846}));
+    EXPECT_TRUE(sameValues(
+        values(a * Math::Matrix4x4::fromRows({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1})), values(a)));
+    EXPECT_TRUE(
+        sameValues(values(a * b), {30, 70, 110, 150, 70, 174, 278, 382, 110, 278, 446, 614, 150, 382, 614, 846}));
     // Sums run over k = 0 .. 3 from the left.
     auto ordered = Math::Matrix4x4::fromRows({1, 1e16, -1e16, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0});
     auto ones = Math::Matrix4x4::fromRows({1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0});

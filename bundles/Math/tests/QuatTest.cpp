@@ -26,7 +26,8 @@ TEST(Quat, AngleAxisNormalisesTheAxisAndAbsorbsDegenerateOnes) {
     // The threshold is 2^-52, absolute and strict.
     double threshold = std::ldexp(1.0, -52);
     EXPECT_TRUE(sameValues(values(Math::Quat::angleAxis(1, vec(std::nextafter(threshold, 0.0), 0, 0))), {0, 0, 0, 1}));
-    EXPECT_TRUE(sameValues(values(Math::Quat::angleAxis(1, vec(threshold, 0, 0))), {std::sin(0.5), 0, 0, std::cos(0.5)}));
+    EXPECT_TRUE(
+        sameValues(values(Math::Quat::angleAxis(1, vec(threshold, 0, 0))), {std::sin(0.5), 0, 0, std::cos(0.5)}));
     // A NaN length is no degenerate axis: it flows through.
     auto nanAxis = values(Math::Quat::angleAxis(1, vec(NAN, 0, 0)));
     EXPECT_TRUE(std::isnan(nanAxis[0]));

@@ -100,7 +100,8 @@ TEST(Utils, EqualsUsesAnAbsoluteTolerance) {
         {1, NAN, false},
         {inf, inf, false},  // inf - inf is NaN
     };
-    for (const Case& c : cases) EXPECT_EQ(Utils::equals(c.value, c.reference), c.expected) << c.value << " " << c.reference;
+    for (const Case& c : cases)
+        EXPECT_EQ(Utils::equals(c.value, c.reference), c.expected) << c.value << " " << c.reference;
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ namespace Plain = Math::Plain;
 
 Plain::Mat4 matrixOf(const AffineTransform& t) { return Plain::fromVec3Quat(t.position(), t.rotation()); }
 
-AffineTransform fromMatrix(const Plain::Mat4& m) { return AffineTransform({m(3, 0), m(3, 1), m(3, 2)}, Plain::rotationOf(m)); }
+AffineTransform fromMatrix(const Plain::Mat4& m) {
+    return AffineTransform({m(3, 0), m(3, 1), m(3, 2)}, Plain::rotationOf(m));
+}
 
 }  // namespace
 

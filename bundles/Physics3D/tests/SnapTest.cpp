@@ -299,8 +299,10 @@ TEST_P(Snapping, MatesAreVisitedInCollectionOrderAndARepeatedMateKeepsItsFirstPl
     for (bool towardsCFirst : {true, false}) {
         SnapLayout layout;
         const int a = layout.addBody(0, at(-10, 0, 0)), b = layout.addBody(0), c = layout.addBody(0, at(10, 0, 0));
-        const int toC = layout.addConnector(true, b, kOrigin, kZ, kX), toA = layout.addConnector(true, b, kOrigin, kZ, kX);
-        const int onA = layout.addConnector(true, a, kOrigin, kZ, kX), onC = layout.addConnector(true, c, kOrigin, kZ, kX);
+        const int toC = layout.addConnector(true, b, kOrigin, kZ, kX),
+                  toA = layout.addConnector(true, b, kOrigin, kZ, kX);
+        const int onA = layout.addConnector(true, a, kOrigin, kZ, kX),
+                  onC = layout.addConnector(true, c, kOrigin, kZ, kX);
         layout.addMate(MateKind::Hinge, 0, towardsCFirst ? toC : toA, towardsCFirst ? onC : onA);
         layout.addMate(MateKind::Hinge, 0, towardsCFirst ? toA : toC, towardsCFirst ? onA : onC);
         SnapModel model = factory.build(layout);
@@ -446,8 +448,14 @@ TEST_P(Snapping, OnlyABodyInAKinematicallyControlledListStaysWhereItIs) {
         {"empty list", [](const SnapModel&) { return std::vector<Any>{}; }, false},
         {"a connector", [](const SnapModel& m) { return std::vector<Any>{Any(m.connectors[1])}; }, false},
         {"a transform and a system",
-         [](const SnapModel& m) { return std::vector<Any>{Any(transformOf(m, 1)), Any(m.root)}; }, false},
-        {"a connector, then A", [](const SnapModel& m) { return std::vector<Any>{Any(m.connectors[0]), Any(m.bodies[0])}; },
+         [](const SnapModel& m) {
+             return std::vector<Any>{Any(transformOf(m, 1)), Any(m.root)};
+         },
+         false},
+        {"a connector, then A",
+         [](const SnapModel& m) {
+             return std::vector<Any>{Any(m.connectors[0]), Any(m.bodies[0])};
+         },
          true},
     };
     for (const ListCase& c : cases) {

@@ -49,8 +49,9 @@ std::vector<std::shared_ptr<Physics::Signals::InputSignal>> RobotInput::process(
 
     const std::vector<double> torques = robotSignal->torques();
     if (!routeByPosition(torques, m_torque_targets, routed))
-        SPDLOG_WARN("RobotInputSignal contained {} torques, but target requires {} - will not propagate Torque signals!",
-                    torques.size(), m_torque_targets.size());
+        SPDLOG_WARN(
+            "RobotInputSignal contained {} torques, but target requires {} - will not propagate Torque signals!",
+            torques.size(), m_torque_targets.size());
     return routed;
 }
 

@@ -392,9 +392,9 @@ TEST_F(RobotSignals, TheBuildersAreStaticMethodsOfTheContext) {
     EXPECT_EQ(input->target(), target);
 
     // A target of another class is left empty.
-    Any untargeted = context->callStaticMethod(
-        "Robotics::Signals::RobotInputSignal::create",
-        {Any(std::vector<Any>{}), Any(std::vector<Any>{}), Any(std::vector<Any>{}), Any(std::make_shared<AngleSource>())});
+    Any untargeted = context->callStaticMethod("Robotics::Signals::RobotInputSignal::create",
+                                               {Any(std::vector<Any>{}), Any(std::vector<Any>{}),
+                                                Any(std::vector<Any>{}), Any(std::make_shared<AngleSource>())});
     EXPECT_EQ(std::dynamic_pointer_cast<RobotInputSignal>(untargeted.asObject())->target(), nullptr);
 
     auto source = std::make_shared<RobotOutput>();

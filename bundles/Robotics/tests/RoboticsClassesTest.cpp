@@ -439,7 +439,8 @@ TEST_F(RoboticsClasses, FieldsConvertOrRefuseAndKeepTheirValue) {
     const Any hinge(make(kHinge));
     const Any actuator(make("DriveTrain::HingeActuator"));
     const FieldWrite writes[] = {
-        {kJoints + "FlexibleTorqueJointData", "gear_ratio", Any(3), Any(3.0), Any("3"), "Any does not represent a Real"},
+        {kJoints + "FlexibleTorqueJointData", "gear_ratio", Any(3), Any(3.0), Any("3"),
+         "Any does not represent a Real"},
         {kJoints + "FlexibleTorqueJointData", "max_motor_torque", Any(12.5), Any(12.5), Any(),
          "Any does not represent a Real"},
         {kJoints + "FlexibleVelocityJointData", "motor_inertia", Any(-1), Any(-1.0), Any(true),

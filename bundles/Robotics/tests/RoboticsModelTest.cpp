@@ -138,7 +138,8 @@ TEST_F(ManipulatorModel, EachHingeJoinsTheConnectorsOfTheLinksBesideIt) {
     EXPECT_THAT(arm->joint1()->mate()->charges(), ElementsAre(base, arm->link1()->start()));
     for (std::size_t i = 1; i < 6; ++i) {
         SCOPED_TRACE("joint " + std::to_string(i + 1));
-        EXPECT_THAT(joints(*arm)[i]->mate()->charges(), ElementsAre(links(*arm)[i - 1]->end(), links(*arm)[i]->start()));
+        EXPECT_THAT(joints(*arm)[i]->mate()->charges(),
+                    ElementsAre(links(*arm)[i - 1]->end(), links(*arm)[i]->start()));
         const auto& axis = Model::kJointAxes[i];
         EXPECT_EQ(links(*arm)[i]->start()->main_axis()->y(), axis[1]);
         EXPECT_EQ(links(*arm)[i - 1]->end()->main_axis()->y(), axis[1]);
@@ -179,7 +180,8 @@ TEST_F(ManipulatorModel, TheModelRoutesItsCommandToTheSpringInputs) {
     auto arm = evaluate();
     ASSERT_NE(arm, nullptr);
     ObjectPtr input = arm->getDynamic("input").asObject();
-    auto command = std::dynamic_pointer_cast<Robotics::Signals::RobotInputSignal>(arm->getDynamic("command").asObject());
+    auto command =
+        std::dynamic_pointer_cast<Robotics::Signals::RobotInputSignal>(arm->getDynamic("command").asObject());
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->target(), input);
     EXPECT_THAT(command->angles(), ElementsAreArray(Model::kCommandedAngles));

@@ -80,7 +80,8 @@ TEST_F(SimulationClasses, EveryClassMatchesItsRow) {
 TEST_F(SimulationClasses, NewObjectsListEmptyListsAndUnsetGroups) {
     Kelvo::Core::EntryList entries;
     group()->extractEntriesTo(entries);
-    EXPECT_EQ(entries, (Kelvo::Core::EntryList{{"bodies", arrayOf({})}, {"geometries", arrayOf({})}, {"systems", arrayOf({})}}));
+    EXPECT_EQ(entries,
+              (Kelvo::Core::EntryList{{"bodies", arrayOf({})}, {"geometries", arrayOf({})}, {"systems", arrayOf({})}}));
     EXPECT_THAT(objectFields(*group()), IsEmpty());
 
     entries.clear();

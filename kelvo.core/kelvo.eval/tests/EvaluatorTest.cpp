@@ -25,7 +25,9 @@ protected:
         robotSpeed = b.variable(robot, "speed", b.realType());
     }
 
-    ObjectPtr child(const ObjectPtr& object, const std::string& member) { return object->getDynamic(member).asObject(); }
+    ObjectPtr child(const ObjectPtr& object, const std::string& member) {
+        return object->getDynamic(member).asObject();
+    }
 
     Core::Evaluator evaluator{context, errors};
     ModelDeclPtr robot, arm, hand;
@@ -180,7 +182,8 @@ TEST_F(Models, EachRunStartsClean) {
     EXPECT_EQ(errors->getErrors()[0]->getSourceId(), "other.kv");
 
     // A model without document must not report under the earlier run's document.
-    ModelDeclPtr orphan = ModelDeclaration::create(Token(), b.token(TokenType::Identifier, "Orphan"), Token(), {}, {}, {});
+    ModelDeclPtr orphan =
+        ModelDeclaration::create(Token(), b.token(TokenType::Identifier, "Orphan"), Token(), {}, {}, {});
     VarDeclPtr orphanY = b.variable(orphan, "y", b.realType());
     orphanY->setOwningDocument(nullptr);
     b.assign(orphan, {orphanY}, b.ref(orphanY));

@@ -228,7 +228,8 @@ TEST_F(Expressions, ArgumentsAreEvaluatedBeforeTheReceiver) {
     evaluator.setThis(std::make_shared<Sample::Node>());
     MethodDeclPtr shifted = b.method(point, "shifted", point);
     EXPECT_TRUE(eval(b.call(shifted, {b.real(1), failing}, missingReceiver)).isUndefined());
-    EXPECT_THAT(records(), ElementsAre(Record(RuntimeError::IndexOutOfBounds, lineOf(failing->asIndexing()->getIndex()))));
+    EXPECT_THAT(records(),
+                ElementsAre(Record(RuntimeError::IndexOutOfBounds, lineOf(failing->asIndexing()->getIndex()))));
 }
 
 TEST_F(Expressions, OperatorsUseTheirOverloadsKey) {
@@ -286,7 +287,8 @@ TEST_F(Expressions, ConstantsAcceptedThroughTheVisitorAreRead) {
         b.negate(constant, constant->getType())->accept(visitor);  // a composite visit reads it too
         const std::vector<Record> all = records();
         ASSERT_EQ(all.size(), before + 3);
-        EXPECT_THAT(std::vector<Record>(all.begin() + before, all.end()), ElementsAre(all[before], all[before], all[before]));
+        EXPECT_THAT(std::vector<Record>(all.begin() + before, all.end()),
+                    ElementsAre(all[before], all[before], all[before]));
     }
 }
 

@@ -68,7 +68,8 @@ TEST(Constant, AsStringDropsTheQuotesOfStringKindsOnly) {
         {TokenType::Number, "12", ""},
         {TokenType::Identifier, "abc", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Constant::create(Token(c.type, c.lexeme, 0, 0))->asString(), c.text) << c.lexeme;
+    for (const Case& c : cases)
+        EXPECT_EQ(Constant::create(Token(c.type, c.lexeme, 0, 0))->asString(), c.text) << c.lexeme;
 }
 
 TEST(Constant, AsStringOfALexemeTooShortForItsQuotesIsEmpty) {

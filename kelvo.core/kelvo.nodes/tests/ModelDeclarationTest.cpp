@@ -100,8 +100,8 @@ TEST(ModelDeclaration, QualifiersMakeConstAndExternalModels) {
     EXPECT_TRUE(constant->isConst());
     EXPECT_FALSE(model("S", {}, nullptr, TokenType::Static)->isConst());
 
-    const ModelDeclPtr external = ModelDeclaration::create(Token(), Samples::name("E"), Token::Keyword(TokenType::External),
-                                                           Samples::path({"Lib", "Base"}), {}, {});
+    const ModelDeclPtr external = ModelDeclaration::create(
+        Token(), Samples::name("E"), Token::Keyword(TokenType::External), Samples::path({"Lib", "Base"}), {}, {});
     const ModelDeclPtr parent = model("Base", {});
     external->setExtends(parent);
     EXPECT_TRUE(external->isExternal());
@@ -118,7 +118,8 @@ TEST(ModelDeclaration, FindsAnnotationsByIdentifierInOrder) {
     const AnnotationPtr first = Annotation::create(Samples::name("doc"), nullptr);
     const AnnotationPtr other = Annotation::create(Samples::name("unit"), nullptr);
     const AnnotationPtr second = Annotation::create(Samples::name("doc"), nullptr);
-    const ModelDeclPtr annotated = ModelDeclaration::create(Token(), Samples::name("M"), Token(), {}, {first, nullptr}, {});
+    const ModelDeclPtr annotated =
+        ModelDeclaration::create(Token(), Samples::name("M"), Token(), {}, {first, nullptr}, {});
     annotated->appendToAnnotations(other);
     annotated->appendToAnnotations(second);
     EXPECT_EQ(annotated->findAnnotations("doc"), (std::vector<AnnotationPtr>{first, second}));

@@ -125,7 +125,8 @@ TEST(Node, AcceptCallsTheVisitOfTheOwnKindOnly) {
 }
 
 TEST(Node, SegmentsAsStringJoinsLexemesWithDots) {
-    EXPECT_EQ(Node::segmentsAsString(Samples::path({"Physics3D", "Bodies", "RigidBody"})), "Physics3D.Bodies.RigidBody");
+    EXPECT_EQ(Node::segmentsAsString(Samples::path({"Physics3D", "Bodies", "RigidBody"})),
+              "Physics3D.Bodies.RigidBody");
     EXPECT_EQ(Node::segmentsAsString(Samples::path({"x"})), "x");
     EXPECT_EQ(Node::segmentsAsString({}), "");
     EXPECT_EQ(Node::segmentsAsString(Samples::path({"", "a", ""})), ".a.");

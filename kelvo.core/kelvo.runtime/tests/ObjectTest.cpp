@@ -66,7 +66,8 @@ TEST(Object, TypedReads) {
     EXPECT_EQ(object.get<std::int64_t>("count"), 4);
     EXPECT_TRUE(object.get<bool>("flag"));
     EXPECT_EQ(object.get<std::string>("label"), "x");
-    EXPECT_THAT([&] { object.get<double>("nothing"); }, ThrowsMessage<std::runtime_error>("Could not find key nothing"));
+    EXPECT_THAT([&] { object.get<double>("nothing"); },
+                ThrowsMessage<std::runtime_error>("Could not find key nothing"));
     EXPECT_THAT([&] { object.get<std::int64_t>("ratio"); },
                 ThrowsMessage<std::runtime_error>("Caller requested wrong type for ratio, was Real"));
     EXPECT_THAT([&] { object.get<double>("flag"); },

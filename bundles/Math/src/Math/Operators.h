@@ -35,7 +35,8 @@ std::shared_ptr<Math::Matrix3x3> operator-(const std::shared_ptr<Math::Matrix3x3
                                            const std::shared_ptr<Math::Matrix3x3>& rhs);
 std::shared_ptr<Math::Matrix3x3> operator*(const std::shared_ptr<Math::Matrix3x3>& lhs,
                                            const std::shared_ptr<Math::Matrix3x3>& rhs);
-std::shared_ptr<Math::Vec3> operator*(const std::shared_ptr<Math::Matrix3x3>& lhs, const std::shared_ptr<Math::Vec3>& rhs);
+std::shared_ptr<Math::Vec3> operator*(const std::shared_ptr<Math::Matrix3x3>& lhs,
+                                      const std::shared_ptr<Math::Vec3>& rhs);
 std::shared_ptr<Math::Matrix4x4> operator+(const std::shared_ptr<Math::Matrix4x4>& lhs,
                                            const std::shared_ptr<Math::Matrix4x4>& rhs);
 std::shared_ptr<Math::Matrix4x4> operator-(const std::shared_ptr<Math::Matrix4x4>& lhs,

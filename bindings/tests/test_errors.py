@@ -1,6 +1,8 @@
 """How refused calls and native failures surface: argument counts, wrong kinds, null references,
 emptied proxies and native exceptions, with their exact texts."""
 
+import sys
+
 import pytest
 
 import _Dimra
@@ -20,6 +22,12 @@ def emptied_vector():
     return vector
 
 
+def cpython_wording(text):
+    """CPython's own text for a function that takes no arguments: from 3.9 on it names the function's
+    module, as text does; 3.8 gives the function's name alone."""
+    return text if sys.version_info >= (3, 9) else text.split(".", 1)[1]
+
+
 signal = K.Signals_RealInputSignal()
 group = D.CollisionGroup()
 CASES = [
@@ -27,9 +35,10 @@ CASES = [
     (_Kestu_d.Signals_RealInputSignal_setDynamic, (signal, "value"), TypeError,
      "Signals_RealInputSignal_setDynamic expected 3 arguments, got 2"),
     (_Tarnel.Vec3_fromXYZ, (1.0, 2.0), TypeError, "Vec3_fromXYZ expected 3 arguments, got 2"),
-    (_Tarnel.new_Vec3, (1.0,), TypeError, "_Tarnel.new_Vec3() takes no arguments (1 given)"),
+    (_Tarnel.new_Vec3, (1.0,), TypeError, cpython_wording("_Tarnel.new_Vec3() takes no arguments (1 given)")),
     (_Dimra.CollisionGroup_setDynamic, (group, "systems"), TypeError, "CollisionGroup_setDynamic expected 3 arguments, got 2"),
-    (_Dimra.new_CollisionGroup, (group,), TypeError, "_Dimra.new_CollisionGroup() takes no arguments (1 given)"),
+    (_Dimra.new_CollisionGroup, (group,), TypeError,
+     cpython_wording("_Dimra.new_CollisionGroup() takes no arguments (1 given)")),
     # arguments of the wrong kind
     (_Kestu_d.Signals_RealInputSignal_setDynamic, (signal, "value", 1.0), TypeError,
      "in method 'Signals_RealInputSignal_setDynamic', argument 3 of type 'Kelvo::Core::Any &&'"),

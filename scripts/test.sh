@@ -6,7 +6,8 @@
 # installed header alone under a careful host's warnings), the installed headers and archives are
 # checked for global declarations and symbols, and with the Python component added every installed
 # module is imported. Then two builds of the runtime and of a bundle built from generated sources,
-# in different folders, must be identical, and a parent project without SWIG must configure. Last,
+# in different folders, must be identical, and a parent project without SWIG must configure. Where
+# the machine has CPython 3.8, the Python modules are built for it and its Python tests run. Last,
 # the C++ and Python tests run again under the sanitizers, and each fuzz target for a minute.
 #
 # Each stage prints one line as it starts, with the seconds since the start.
@@ -44,6 +45,13 @@ stage "building two libraries in two folders and comparing the archives"
 bash scripts/check-reproducible.sh
 stage "configuring examples/subproject without SWIG"
 bash scripts/check-subproject.sh
+
+if python38=$(bash scripts/find-python38.sh); then
+  stage "building the Python modules for CPython 3.8 into build-py38/ and running the Python tests under it"
+  bash scripts/test-python38.sh "$python38"
+else
+  stage "skipped: the Python tests under CPython 3.8, which this machine does not have"
+fi
 
 stage "building build-asan/ and running the tests under the sanitizers"
 bash scripts/sanitize.sh

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the Python modules for CPython 3.8 (the interpreter the system is delivered for) into
+# ./build-py38, with the generator still on the Debian interpreter, and runs the Python tests under
+# 3.8 through CTest. Builds only what those tests import: no C++ tests, benchmarks or examples.
+# Takes the interpreter as its argument, or finds one (scripts/find-python38.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-py38
+python=${1:-$(bash scripts/find-python38.sh)} || { echo "no CPython 3.8 with its headers on this machine"; exit 1; }
+
+cmake -S . -B "$build" -G Ninja -DKELVO_MODULES_PYTHON="$python" -DKELVO_BUILD_TESTS=ON \
+  -DKELVO_BUILD_PYTHON=ON -DKELVO_BUILD_BENCHMARKS=OFF -DKELVO_BUILD_EXAMPLES=OFF -DKELVO_INSTALL=OFF >/dev/null
+cmake --build "$build" --target kelvo_python_test_modules
+
+# Debian's pytest is pure Python and runs under 3.8 with the backports 3.11 does without. Only it and
+# what it imports go on 3.8's path, not Debian's dist-packages, which holds modules compiled for 3.11.
+pytest_path=$PWD/$build/pytest-path
+rm -rf "$pytest_path"
+mkdir -p "$pytest_path"
+/usr/bin/python3 - "$pytest_path" <<'PY'
+import importlib.util, os, sys
+# The packages Debian's pytest imports, as /usr/bin/python3 finds them; tomli reads a pyproject.toml.
+for name in ["pytest", "_pytest", "pluggy", "iniconfig", "packaging", "attr", "py", "exceptiongroup", "tomli"]:
+    spec = importlib.util.find_spec(name)
+    source = os.path.dirname(spec.origin) if spec.submodule_search_locations else spec.origin
+    os.symlink(source, os.path.join(sys.argv[1], os.path.basename(source)))
+PY
+
+PYTHONPATH=$pytest_path ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" -R '^python_test_'

@@ -5,8 +5,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <cxxabi.h>
-
 #include <optional>
 #include <typeinfo>
 
@@ -56,52 +54,6 @@ bool readConnectors(const Interactions::Mate& mate, std::array<ConnectorPtr, 2>&
     return true;
 }
 
-// The classes of a dynamic type, read from its type information: the type itself and each base
-// up to the root, as model classes have them (single inheritance). A type of another shape is
-// not read (`readable` is false), and the caller asks dynamic_cast instead.
-class TypeChain {
-public:
-    explicit TypeChain(const std::type_info& type) {
-        const std::type_info& oneBase = typeid(abi::__si_class_type_info);
-        const std::type_info& noBase = typeid(abi::__class_type_info);
-        const std::type_info* level = &type;
-        while (level && m_depth < kMaxDepth) {
-            m_levels[m_depth++] = level;
-            // By address first: the shapes' type information is the C++ runtime's own.
-            const std::type_info& shape = typeid(*level);
-            if (&shape == &oneBase || (&shape != &noBase && shape == oneBase))
-                level = static_cast<const abi::__si_class_type_info*>(level)->__base_type;
-            else if (&shape == &noBase || shape == noBase)
-                level = nullptr;  // the root
-            else
-                return;  // multiple or virtual bases
-        }
-        m_readable = !level;
-    }
-
-    bool readable() const { return m_readable; }
-    // Whether `type` stands in the chain `depth` levels below the root.
-    bool hasAt(std::size_t depth, const std::type_info& type) const {
-        return depth < m_depth && *m_levels[m_depth - 1 - depth] == type;
-    }
-
-private:
-    static constexpr std::size_t kMaxDepth = 32;
-    const std::type_info* m_levels[kMaxDepth];  // the type first, the root last
-    std::size_t m_depth = 0;
-    bool m_readable = false;
-};
-
-// Whether an object whose dynamic type `chain` reads is a T. Under single inheritance it is when
-// T stands in the chain as far below the root as in T's own chain, whose depth T's list of class
-// names gives (the generator writes one name per class of the chain): one comparison. A type
-// that could not be read is asked by a checked cast.
-template <typename T>
-bool isA(const TypeChain& chain, const Object& object) {
-    if (!chain.readable()) return dynamic_cast<const T*>(&object) != nullptr;
-    return chain.hasAt(T::staticTypeList().size() - 1, typeid(T));
-}
-
 // The vector without its component along the unit axis, made unit.
 Plain::Vec3 perpendicularUnit(const Plain::Vec3& vector, const Plain::Vec3& unit_axis) {
     return Plain::normal(Plain::subtract(vector, Plain::scale(unit_axis, Plain::dot(vector, unit_axis))));
@@ -112,10 +64,10 @@ Plain::Vec3 perpendicularUnit(const Plain::Vec3& vector, const Plain::Vec3& unit
 // the angle from the fixed normal to the aligned moving normal; the axis is the moving one.
 AffineTransform mateOffset(const SnapMate& mate, double twist, const Plain::Vec3& unit_axis) {
     const Plain::Vec3 origin{0, 0, 0};
-    if (mate.kinds & Snap::kHinge) return AffineTransform(origin, Plain::angleAxis(twist - mate.angle, unit_axis));
-    if (mate.kinds & Snap::kPrismatic)
+    if (mate.kinds & kHinge) return AffineTransform(origin, Plain::angleAxis(twist - mate.angle, unit_axis));
+    if (mate.kinds & kPrismatic)
         return AffineTransform(Plain::scale(unit_axis, -mate.distance), Plain::angleAxis(twist, unit_axis));
-    if (mate.kinds & Snap::kCylindrical)
+    if (mate.kinds & kCylindrical)
         return AffineTransform(Plain::scale(unit_axis, -mate.distance),
                                Plain::angleAxis(twist - mate.angle, unit_axis));
     return AffineTransform();
@@ -274,28 +226,9 @@ void Snap::readMate(SnapMate& snap_mate, unsigned kinds) {
 }
 
 unsigned Snap::kindsOf(const Object& object) {
-    // What an object is comes from the object: its dynamic type's classes, read at the first
-    // object of each type in the run and kept by the type. Its list of class names, which any
-    // class can hand down, is not asked.
-    const std::type_info& type = typeid(object);
-    std::size_t& known = m_tables->kinds.findOrAdd(&type, kUnknownKinds);
-    if (known == kUnknownKinds) {
-        using namespace Interactions;
-        const TypeChain chain(type);
-        // Under single inheritance the kinds exclude one another but for a mate's own kind.
-        if (isA<Mate>(chain, object)) {
-            known = kMate;
-            if (isA<Hinge>(chain, object)) known |= kHinge;
-            else if (isA<Prismatic>(chain, object)) known |= kPrismatic;
-            else if (isA<Cylindrical>(chain, object)) known |= kCylindrical;
-        } else if (isA<System>(chain, object)) {
-            known = kSystem;
-        } else if (isA<Bodies::Body>(chain, object)) {
-            known = kBody;
-        } else {
-            known = isA<Bodies::Kinematics>(chain, object) ? unsigned{kKinematics} : 0u;
-        }
-    }
+    // Read at the first object of each dynamic type in the run and kept by the type.
+    std::size_t& known = m_tables->kinds.findOrAdd(&typeid(object), kUnknownKinds);
+    if (known == kUnknownKinds) known = snapKindsOf(object);
     return static_cast<unsigned>(known);
 }
 

@@ -18,6 +18,7 @@
 #include "Physics3D/Charges/MateConnector.h"
 #include "Physics3D/Interactions/Mate.h"
 #include "Physics3D/SnapFrame.h"
+#include "Physics3D/SnapKinds.h"
 #include "Physics3D/System.h"
 
 namespace Physics3D {
@@ -30,11 +31,6 @@ public:
         Automatic,   // PassByPass while the default logger writes trace lines, else Indexed
         PassByPass,  // searches every unused mate on every pass, tracing each search
         Indexed,     // looks again only at the mates that a newly fixed frame can unblock
-    };
-
-    // What an object is, as a set of these bits (kindsOf).
-    enum Kind : unsigned {
-        kMate = 1, kSystem = 2, kBody = 4, kHinge = 8, kPrismatic = 16, kCylindrical = 32, kKinematics = 64
     };
 
     Snap();
@@ -77,7 +73,7 @@ private:
 
     FramePtr frameOf(const Kelvo::Core::Object* body_or_system) const;
 
-    // The kinds of the object, read from its dynamic type once per type and run.
+    // The kinds of the object (snapKindsOf), read once per dynamic type and run.
     unsigned kindsOf(const Kelvo::Core::Object& object);
     static constexpr std::size_t kUnknownKinds = static_cast<std::size_t>(-1);
     // The local transform of the body's kinematics, as Physics3D bodies read it; empty without one.

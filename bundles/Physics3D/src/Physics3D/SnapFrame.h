@@ -100,7 +100,7 @@ struct SnapMate {
     std::array<std::shared_ptr<SnapFrame>, 2> frames;
     // What placing a frame reads of the mate and its connectors, read with them while they are
     // at hand: a run changes none of it, and a large model is then not visited again for it.
-    // The kinds are Snap::kindsOf's; `angle` is a hinge's or cylindrical's initial angle and
+    // The kinds are snapKindsOf's; `angle` is a hinge's or cylindrical's initial angle and
     // `distance` a prismatic's or cylindrical's position.
     unsigned kinds = 0;
     double angle = 0;

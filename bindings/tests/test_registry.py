@@ -301,3 +301,17 @@ def test_modules_imported_on_several_threads_at_once_share_one_registry():
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
         failed = [result for result in pool.map(run, range(THREADED_IMPORT_RUNS)) if result.returncode != 0]
     assert not failed, f"{len(failed)} of {THREADED_IMPORT_RUNS} runs failed, the first with:\n{failed[0].stderr}"
+
+
+@pytest.mark.parametrize("runtime", ["42", "types.ModuleType('swig_runtime_data4')"],
+                         ids=["not a module", "a module whose registry is no capsule"])
+def test_a_module_refuses_to_import_where_the_registry_cannot_be_had(runtime):
+    out = run_python("import sys, types\n"
+                     f"sys.modules['swig_runtime_data4'] = runtime = {runtime}\n"
+                     "if isinstance(runtime, types.ModuleType):\n"
+                     "    runtime.type_pointer_capsule = 'registry'\n"
+                     "try:\n"
+                     "    import Tarnel\n"
+                     "except ImportError as error:\n"
+                     "    print(error)\n")
+    assert out == "the shared registry of types could not be found\n"

@@ -7,44 +7,98 @@
 // restore sys.modules take the runtime module away, which also frees the registry's type bindings
 // with it. So each module holds the runtime module from its import on, and SWIG's runtime is told
 // to remember the registry once found (SWIG_LINK_RUNTIME: it then asks SWIG_ReturnGlobalTypeList,
-// below, until it gets an answer, and keeps that answer).
+// below, until it gets an answer, and keeps that answer). Modules imported on several threads at once
+// must still make one registry: finding it, publishing it as the first module and holding the runtime
+// module are one step (kelvo_registry) that every path of SWIG's runtime goes through.
 
 %begin %{
 #define SWIG_LINK_RUNTIME
 %}
 
 %fragment("kelvo_registry", "header") %{
-// Where SWIG's runtime finds the registry: the capsule of its runtime module, or null with no error
-// set before any module has published one.
-extern "C" void* SWIG_ReturnGlobalTypeList(void*) {
-  void* registry = PyCapsule_Import(SWIGPY_CAPSULE_NAME, 0);
-  if (!registry) PyErr_Clear();
+namespace {
+
+// SWIG's runtime module where this module found or published the registry. Held from then on (the
+// module's import); null before.
+PyObject* kelvo_heldRuntime = 0;
+
+// Finds the registry in SWIG's runtime module (making that module if sys.modules has none) or, given
+// this module's own table and no registry there yet, publishes that table as the registry; holds the
+// runtime module the first time. Modules imported on several threads at once must not both find
+// none and each publish their own, so from the look-up in sys.modules to the publishing nothing runs
+// Python code or releases the GIL: no import (PyCapsule_Import runs the import system) and no decref
+// of anything that may have a finalizer. Making the runtime module may run a collection, which may
+// run finalizers; so each entry is added only where none is (PyDict_SetDefault), never replaced.
+// The registry, or null with no error set if the runtime module's entry cannot hold one.
+swig_module_info* kelvo_registry(swig_module_info* own) {
+  const char* const runtimeName = "swig_runtime_data" SWIG_RUNTIME_VERSION;
+  // Made before the look-ups: creating an object with no finalizer runs nothing, but freeing this
+  // unpublished capsule must not unregister the module (SWIG's destructor is set once published).
+  PyObject* capsule = own ? PyCapsule_New(own, SWIGPY_CAPSULE_NAME, 0) : 0;
+  PyObject* modules = PyImport_GetModuleDict();
+  PyObject* runtime = PyDict_GetItemString(modules, runtimeName);
+  if (!runtime) {
+    // Making a module may run a collection: once made, it goes in only if no one else's went in meanwhile.
+    PyObject* made = PyModule_New(runtimeName);
+    PyObject* name = made ? PyUnicode_FromString(runtimeName) : 0;
+    runtime = name ? PyDict_SetDefault(modules, name, made) : 0;
+    Py_XDECREF(name);
+    Py_XDECREF(made);  // a plain module: freeing an unpublished one runs nothing
+  }
+  PyObject* attributes = runtime && PyModule_Check(runtime) ? PyModule_GetDict(runtime) : 0;
+  PyObject* found = attributes ? PyDict_GetItemString(attributes, SWIGPY_CAPSULE_ATTR_NAME) : 0;
+  if (!found && attributes && capsule) {
+    PyObject* attribute = PyUnicode_FromString(SWIGPY_CAPSULE_ATTR_NAME);
+    found = attribute ? PyDict_SetDefault(attributes, attribute, capsule) : 0;
+    Py_XDECREF(attribute);
+    if (found == capsule) {  // published, as SWIG_Python_SetModule does
+      PyCapsule_SetDestructor(capsule, SWIG_Python_DestroyModule);
+      ++interpreter_counter;
+      Swig_Capsule_global = capsule;
+    }
+  }
+  Py_XDECREF(capsule);  // kept by the runtime module if published
+  auto* registry = found ? static_cast<swig_module_info*>(PyCapsule_GetPointer(found, SWIGPY_CAPSULE_NAME)) : 0;
+  if (registry && !kelvo_heldRuntime) {
+    Py_INCREF(runtime);
+    kelvo_heldRuntime = runtime;
+  }
+  PyErr_Clear();
   return registry;
 }
 
-namespace {
-
 // SWIG's runtime module, which carries the registry and what modules lend one another (opaque.i).
-// Held from the module's import on, where it is called first. Borrowed; null if it could not be had.
+// Borrowed; null if the module could not have the registry (its import then failed).
 PyObject* kelvo_runtimeModule() {
-  static PyObject* const runtime = [] {
-    PyObject* found = PyImport_AddModule("swig_runtime_data" SWIG_RUNTIME_VERSION);
-    if (!found) PyErr_Clear();
-    Py_XINCREF(found);
-    return found;
-  }();
-  return runtime;
+  return kelvo_heldRuntime;
+}
+
+// Where SWIG_InitializeModule publishes this module's table when it found no registry: the same step,
+// which joins the registry instead if another module published one since.
+void kelvo_publishRegistry(swig_module_info* own) {
+  swig_module_info* registry = kelvo_registry(own);
+  if (registry && registry != own) {
+    own->next = registry->next;
+    registry->next = own;
+  }
 }
 
 }  // namespace
+
+// Where SWIG's runtime finds the registry (SWIG_GetModule asks until it has an answer, then keeps it).
+extern "C" void* SWIG_ReturnGlobalTypeList(void*) {
+  return kelvo_registry(0);
+}
+
+#undef SWIG_SetModule
+#define SWIG_SetModule(clientdata, own) kelvo_publishRegistry(own)
 %}
 
 %fragment("kelvo_registry");
 %init %{
-  // The module has joined the registry (or published it, as the first module): from now on SWIG's
-  // runtime looks types up there without importing anything.
-  kelvo_runtimeModule();
-  if (!SWIG_GetModule(0)) {
+  // The module has joined the registry (or published it, as the first module) and holds the runtime
+  // module: from now on SWIG's runtime looks types up there without importing anything.
+  if (!SWIG_GetModule(0) || !kelvo_runtimeModule()) {
     PyErr_SetString(PyExc_ImportError, "the shared registry of types could not be found");
     return NULL;
   }

@@ -2,9 +2,12 @@
 another; each module with its own native state (method tables, default logger); every class of every
 generated class list known to the registry with its casts to the root."""
 
+import concurrent.futures
 import ctypes
+import os
 import shutil
 import subprocess
+import sys
 
 import pytest
 
@@ -254,3 +257,61 @@ def test_every_module_makes_objects_after_the_runtime_module_left_sys_modules():
                      "            pass\n"
                      "    print(module.__name__)\n")
     assert out.split() == ["Tarnel", "Tarnel_d", "Kestu_d", "Haptor", "Dimra", "Fenvo", "Fenvo_d", "KelvoSample"]
+
+
+# Each module imported on its own thread, all released at once; then every object of every module
+# given to the core module's Any must come back under its own class (by name: where both builds of a
+# bundle are loaded, the class registered last).
+THREADED_IMPORTS = """
+import sys, threading
+sys.setswitchinterval(1e-6)  # the interpreter switches threads as often as it can, inside the imports too
+names = sys.argv[1:]
+barrier = threading.Barrier(len(names))
+
+
+def load(name):
+    barrier.wait()
+    __import__(name)
+
+
+threads = [threading.Thread(target=load, args=(name,)) for name in names]
+for thread in threads:
+    thread.start()
+for thread in threads:
+    thread.join()
+import Lumeq
+for name in names:
+    module, native = sys.modules[name], sys.modules['_' + name]
+    made = [Lumeq.Object('core')] if name == 'Lumeq' else [
+        getattr(module, n[len('new_'):])() for n in dir(native) if n.startswith('new_') and not n.endswith('_Vector')]
+    came = [type(Lumeq.Any(m).asObject()).__name__ for m in made]
+    assert came == [type(m).__name__ for m in made], (name, came)
+"""
+THREADED_IMPORT_RUNS = 100  # while two modules could each publish a registry, about 1 run in 15 failed
+
+
+def test_modules_imported_on_several_threads_at_once_share_one_registry():
+    # Two modules that each found no registry while the other was still publishing one made two.
+    names = [module.__name__[1:] for module, _ in ENTRY_POINTS]
+    command = [sys.executable, "-c", THREADED_IMPORTS] + names
+
+    def run(_):
+        return subprocess.run(command, capture_output=True, text=True, env=os.environ)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        failed = [result for result in pool.map(run, range(THREADED_IMPORT_RUNS)) if result.returncode != 0]
+    assert not failed, f"{len(failed)} of {THREADED_IMPORT_RUNS} runs failed, the first with:\n{failed[0].stderr}"
+
+
+@pytest.mark.parametrize("runtime", ["42", "types.ModuleType('swig_runtime_data4')"],
+                         ids=["not a module", "a module whose registry is no capsule"])
+def test_a_module_refuses_to_import_where_the_registry_cannot_be_had(runtime):
+    out = run_python("import sys, types\n"
+                     f"sys.modules['swig_runtime_data4'] = runtime = {runtime}\n"
+                     "if isinstance(runtime, types.ModuleType):\n"
+                     "    runtime.type_pointer_capsule = 'registry'\n"
+                     "try:\n"
+                     "    import Tarnel\n"
+                     "except ImportError as error:\n"
+                     "    print(error)\n")
+    assert out == "the shared registry of types could not be found\n"

@@ -41,14 +41,16 @@ const char* const kelvo_lentCapsuleName = "kelvo.lent_operations";
 PyObject* kelvo_lentOperations() {
   static PyObject* lent = 0;
   if (lent) return lent;
+  // Added only where none is (PyDict_SetDefault), as the registry is: making the dict may collect
+  // garbage and so let another thread's import lend first.
   PyObject* runtime = kelvo_runtimeModule();
   PyObject* attributes = runtime ? PyModule_GetDict(runtime) : 0;
-  PyObject* shared = attributes ? PyDict_GetItemString(attributes, "kelvo_lent_operations") : 0;
-  if (shared) {
-    Py_INCREF(shared);
-  } else if (attributes && (shared = PyDict_New()) && PyDict_SetItemString(attributes, "kelvo_lent_operations", shared) < 0) {
-    Py_CLEAR(shared);
-  }
+  PyObject* fresh = attributes ? PyDict_New() : 0;
+  PyObject* key = fresh ? PyUnicode_InternFromString("kelvo_lent_operations") : 0;
+  PyObject* shared = key ? PyDict_SetDefault(attributes, key, fresh) : 0;
+  Py_XINCREF(shared);
+  Py_XDECREF(key);
+  Py_XDECREF(fresh);
   PyErr_Clear();
   lent = shared;
   return lent;
@@ -57,11 +59,11 @@ PyObject* kelvo_lentOperations() {
 // Lends `operations` (static) for `type`, unless a module lent them before.
 void kelvo_lend(const swig_type_info* type, const KelvoTypeOperations* operations) {
   PyObject* lent = kelvo_lentOperations();
-  if (lent && !PyDict_GetItemString(lent, type->name)) {
-    PyObject* capsule = PyCapsule_New(const_cast<KelvoTypeOperations*>(operations), kelvo_lentCapsuleName, 0);
-    if (capsule) PyDict_SetItemString(lent, type->name, capsule);
-    Py_XDECREF(capsule);
-  }
+  PyObject* key = lent ? PyUnicode_FromString(type->name) : 0;
+  PyObject* capsule = key ? PyCapsule_New(const_cast<KelvoTypeOperations*>(operations), kelvo_lentCapsuleName, 0) : 0;
+  if (capsule) PyDict_SetDefault(lent, key, capsule);
+  Py_XDECREF(capsule);
+  Py_XDECREF(key);
   PyErr_Clear();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Operators of the Math classes on shared pointers. Operands are never changed; every result
-// is a new object. Declared in the global namespace, where the bundle's adapters call them.
+// is a new object. Declared in the global namespace, where the bundle's adapters call them, and
+// installed: a host includes this header for them (argument-dependent lookup does not reach the
+// global namespace, so the class headers alone do not bring them).
 
 #include <memory>
 

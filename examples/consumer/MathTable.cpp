@@ -1,9 +1,10 @@
 // A host's own computation with Kelvo's installed inline Math kernels (Math/Kernels.h), built with
 // flags that would fuse multiply-adds (-O3 -march=native -ffp-contract=fast), compared bit for bit
 // with what the compiled library gives for the same operations: its methods, the operators it
-// registers and its free operators on shared Math objects (Math/Operators.h). Kelvo::Math (and
-// kelvo.pc) carry -ffp-contract=off to every includer, so the two agree. The host also logs through
-// its own spdlog at its own compile-time level.
+// registers and its free operators on shared Math objects, which come with the class headers it
+// includes (Math/Vec3.h, Math/Quat.h, Math/Matrix3x3.h). Kelvo::Math (and kelvo.pc) carry
+// -ffp-contract=off to every includer, so the two agree. The host also logs through its own spdlog
+// at its own compile-time level.
 //
 // Prints which case ran (on a machine without fused multiply-add the host's flags fuse nothing, and
 // the comparison cannot tell whether -ffp-contract=off reached it) and one line per operation;
@@ -23,7 +24,6 @@
 #include "Math/MathRegistration.h"
 #include "Math/Matrix3x3.h"
 #include "Math/Matrix4x4.h"
-#include "Math/Operators.h"
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
 #include "kelvo.eval/EvaluatorContext.h"

@@ -1,11 +1,15 @@
-"""Lists what installed headers declare in the global namespace, and fails if there is anything.
+"""Lists what installed headers declare in the global namespace, and fails if there is anything
+that Kelvo does not place there on purpose.
 
     /usr/bin/python3 scripts/check-global-declarations.py <installed include root> [clang++]
 
 Every header under the root is compiled in one translation unit by clang, whose syntax tree
-(-ast-dump=json) gives each top-level declaration with the file it is written in. A declaration
-of an installed header must sit in a named namespace; extern "C" blocks are the one exception (a
-bundle's entry point, <Bundle>_register_factories, has C linkage and so no namespace).
+(-ast-dump=json) gives each top-level declaration, and each declaration of an extern "C" block,
+with the file it is written in and a function's mangled name. A declaration of an installed
+header must sit in a named namespace, or be one of the functions that global_scope.py allows by
+their shape, also in the installed archives: a bundle's entry point, <Bundle>_register_factories
+(C linkage, so no namespace), a generated adapter, or one of Math's free operators on Math types
+and reals, declared under Math/.
 """
 
 import json
@@ -15,11 +19,14 @@ import subprocess
 import sys
 import tempfile
 
+from global_scope import global_function
+
 # Clang prints the tree with one key per line, two spaces a level: a declaration of the translation
-# unit opens with "    {" and its own keys sit at six spaces.
-DECLARATION = "    {"
+# unit opens with "    {" and its own keys sit at six spaces; one inside an extern "C" block (a
+# LinkageSpecDecl's "inner") opens with "        {", its keys at ten.
+TOP_LEVEL = 4
+IN_LINKAGE_BLOCK = 8
 KEY = re.compile(r'^( *)"(\w+)": (.*?),?$')
-OWN_KEY = 6
 
 
 class Locations:
@@ -45,39 +52,73 @@ class Locations:
             self.line = int(value)
 
 
-def top_level_declarations(lines):
-    """Yields (kind, name, language, implicit, file, line) for each declaration of the unit, from
-    the lines of clang's JSON, without holding more than one line: the whole tree of a unit that
-    includes the standard library runs to gigabytes once parsed."""
+class Declaration:
+    """The keys of one declaration opened at `indent` that the check reads, and where it is written:
+    the location printed last in its "loc" (of a macro's expansion, the place of use), read when
+    the next key of its own starts."""
+
+    def __init__(self, indent):
+        self.indent = indent
+        self.keys = {"isImplicit": False}
+        self.file = self.line = None
+        self.state = "before loc"
+
+    def closes(self, line):
+        return line.startswith(" " * self.indent + "}") and not line.startswith(" " * (self.indent + 1))
+
+    def read(self, indent, key, value, locations):
+        if indent != self.indent + 2:
+            return
+        if self.state == "in loc":
+            self.file, self.line, self.state = locations.file, locations.line, "located"
+        if key == "loc":
+            self.state = "in loc"
+        elif key in ("kind", "name", "mangledName") and value.startswith('"'):
+            self.keys[key] = json.loads(value)
+        elif key == "isImplicit":
+            self.keys[key] = value == "true"
+
+    def shown(self, locations):
+        if self.state == "in loc":
+            self.file, self.line = locations.file, locations.line
+        return (self.keys.get("kind"), self.keys.get("name"), self.keys.get("mangledName"), self.keys["isImplicit"],
+                self.file, self.line)
+
+
+def global_declarations(lines):
+    """Yields (kind, name, mangled name, implicit, file, line) for each declaration of the unit and
+    of its extern "C" blocks, from the lines of clang's JSON, without holding more than one line:
+    the whole tree of a unit that includes the standard library runs to gigabytes once parsed."""
     locations = Locations()
-    decl = None
+    outer = inner = None
     for line in lines:
         line = line.rstrip("\n")
-        if line == DECLARATION:
-            decl = {"file": None, "line": None}
+        if outer is None:
+            if line == " " * TOP_LEVEL + "{":
+                outer = Declaration(TOP_LEVEL)
             continue
-        if decl is not None and line.startswith("    }") and not line.startswith("     "):
-            yield (decl.get("kind"), decl.get("name"), decl.get("language"), decl.get("isImplicit", False),
-                   decl["file"], decl["line"])
-            decl = None
+        if inner is None and line == " " * IN_LINKAGE_BLOCK + "{" and outer.keys.get("kind") == "LinkageSpecDecl":
+            inner = Declaration(IN_LINKAGE_BLOCK)
             continue
-        match = KEY.match(line)
-        if not match:
-            continue
-        indent, key, value = len(match.group(1)), match.group(2), match.group(3)
-        locations.read(indent, key, value)
-        if decl is None or indent != OWN_KEY:
-            continue
-        # Where the declaration is written: the location printed last in its "loc" (of a
-        # macro's expansion, the place of use), read when the next key of its own starts.
-        if "loc" in decl and "located" not in decl:
-            decl["file"], decl["line"], decl["located"] = locations.file, locations.line, True
-        if key == "loc":
-            decl["loc"] = True
-        elif key in ("kind", "name", "language") and value.startswith('"'):
-            decl[key] = json.loads(value)
-        elif key == "isImplicit":
-            decl[key] = value == "true"
+        for declaration in (inner, outer):
+            if declaration is not None and declaration.closes(line):
+                yield declaration.shown(locations)
+                if declaration is inner:
+                    inner = None
+                else:
+                    outer = None
+                break
+        else:
+            match = KEY.match(line)
+            if match:
+                indent, key, value = len(match.group(1)), match.group(2), match.group(3)
+                locations.read(indent, key, value)
+                (inner or outer).read(indent, key, value, locations)
+
+
+def demangled(names):
+    return subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True,
+                          check=True).stdout.splitlines()
 
 
 def main(root, compiler):
@@ -95,8 +136,8 @@ def main(root, compiler):
         with open(errors, "w") as error_file:
             clang = subprocess.Popen([compiler, "-std=c++17", "-fsyntax-only", "-Xclang", "-ast-dump=json",
                                       "-I", root, source], stdout=subprocess.PIPE, stderr=error_file, text=True)
-            found = []
-            for kind, name, language, implicit, file, line in top_level_declarations(clang.stdout):
+            declared = []
+            for kind, name, mangled, implicit, file, line in global_declarations(clang.stdout):
                 if implicit or not file:
                     continue
                 path = os.path.realpath(file)
@@ -104,14 +145,25 @@ def main(root, compiler):
                     continue
                 if kind == "NamespaceDecl" and name or kind == "LinkageSpecDecl":
                     continue
-                shown = name or "(anonymous)"
-                found.append(f"{os.path.relpath(path, root)}:{line}: {kind} {shown}")
+                declared.append((kind, name, mangled, os.path.relpath(path, root), line))
             clang.stdout.close()
             if clang.wait() != 0:
                 with open(errors) as error_file:
                     sys.exit(f"{compiler} failed on the installed headers:\n{error_file.read()}")
 
-    print(f"{len(headers)} installed headers, {len(found)} global declarations")
+    # A function is allowed by its shape, an operator only in the Math headers; nothing else is.
+    functions = [mangled for kind, _, mangled, _, _ in declared if kind == "FunctionDecl" and mangled]
+    readable = dict(zip(functions, demangled(functions)))
+    found, allowed = [], 0
+    for kind, name, mangled, header, line in declared:
+        shape = global_function(mangled, readable[mangled]) if mangled in readable else None
+        if shape and (shape != "Math operator" or header.startswith("Math" + os.sep)):
+            allowed += 1
+            continue
+        found.append(f"{header}:{line}: {kind} {readable.get(mangled) or name or '(anonymous)'}")
+
+    print(f"{len(headers)} installed headers: {allowed} entry points, adapters and Math operators, "
+          f"{len(found)} other global declarations")
     for entry in found:
         print("  " + entry)
     return 1 if found else 0

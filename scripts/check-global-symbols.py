@@ -5,9 +5,10 @@ that Kelvo does not place there on purpose.
 
 Every symbol an archive defines (`nm --defined-only`) is placed by its mangled name: the outermost
 name of a C++ symbol (of a vtable, typeinfo, guard variable or thunk: of the entity it belongs to)
-must be Kelvo's own namespace or a bundle's. At global scope stand only
+must be Kelvo's own namespace or a bundle's. At global scope stand only the functions that
+global_scope.py allows by their shape, also in the installed headers:
 - the bundles' `extern "C"` entry points, <Bundle>_register_factories;
-- the generated adapters, <...>_wrapper_<method>;
+- the generated adapters, <Namespace>_<Class>_wrapper_<method>;
 - Math's free operators on Math types and reals (operator*, operator+, ...), in the Math archive.
 Symbols of other libraries' namespaces (std::, fmt::, spdlog::, ...), those of anonymous
 namespaces and the compiler's own are not Kelvo's and are skipped; the summary counts them.
@@ -19,12 +20,12 @@ import re
 import subprocess
 import sys
 
-BUNDLES = {"Math", "Physics", "Physics3D", "Physics1D", "DriveTrain", "Robotics", "Simulation"}
-OURS = {"Kelvo"} | BUNDLES
+from global_scope import BUNDLES, global_function
+
+OURS = {"Kelvo", *BUNDLES}
 # Outer names of the libraries Kelvo's code instantiates templates of.
 OTHERS = {"std", "fmt", "spdlog", "__gnu_cxx", "__cxxabiv1"}
 ANONYMOUS = "_GLOBAL__N_1"
-ENTRY_POINT = re.compile(r"({})_register_factories".format("|".join(sorted(BUNDLES))))
 # What the compiler writes of its own: static initialisers, the personality routine's reference.
 COMPILER = re.compile(r"^(_GLOBAL__sub_I_|_GLOBAL__I_|__cxx_global_var_init|__clang_call_terminate$|DW\.ref\.)")
 # Two-letter operator codes of the Itanium ABI (operator+ is "pl", operator* is "ml", ...).
@@ -70,40 +71,20 @@ def outer_name(mangled):
     return "(unnamed)"  # a lambda or an unnamed type at global scope
 
 
-def parameters(demangled):
-    """'operator*(double, std::shared_ptr<Math::Vec3> const&)' -> the two parameters' types."""
-    inside = demangled[demangled.index("(") + 1:demangled.rindex(")")] if "(" in demangled else ""
-    found, depth, start = [], 0, 0
-    for at, char in enumerate(inside):
-        depth += {"<": 1, "(": 1, ">": -1, ")": -1}.get(char, 0)
-        if char == "," and depth == 0:
-            found.append(inside[start:at].strip())
-            start = at + 1
-    return found + [inside[start:].strip()] if inside.strip() else found
-
-
-def is_math_operator(demangled, archive):
-    """An operator of the Math archive whose operands are Math types or reals."""
-    operands = parameters(demangled)
-    return (archive.startswith("libkelvo_math.a") and any("Math::" in p for p in operands)
-            and all("Math::" in p or p == "double" for p in operands))
-
-
 def placement(mangled, kind, demangled, archive):
     """'ours', 'allowed', 'other' or 'global' (a refused global declaration)."""
     if not mangled.startswith("_Z"):
         # Unmangled local symbols are the compiler's (string constants, switch tables, guards).
         if kind.islower() or COMPILER.match(mangled):
             return "other"
-        return "allowed" if ENTRY_POINT.fullmatch(mangled) else "global"
+        return "allowed" if global_function(mangled, demangled) == "entry point" else "global"
     outer = outer_name(mangled)
     if outer in OURS:
         return "ours"
     if outer in OTHERS or outer == ANONYMOUS:
         return "other"
-    if "_wrapper_" in outer:
-        return "allowed"
-    if outer == "(operator)" and is_math_operator(demangled, archive):
+    found = global_function(mangled, demangled)
+    if found == "adapter" or found == "Math operator" and archive.startswith("libkelvo_math.a"):
         return "allowed"
     return "global"
 

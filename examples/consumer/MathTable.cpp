@@ -1,8 +1,10 @@
 // A host's own computation with Kelvo's installed inline Math kernels (Math/Kernels.h), built with
 // flags that would fuse multiply-adds (-O3 -march=native -ffp-contract=fast), compared bit for bit
-// with what the compiled library gives for the same operations: its methods and the operators it
-// registers. Kelvo::Math (and kelvo.pc) carry -ffp-contract=off to every includer, so the two
-// agree. The host also logs through its own spdlog at its own compile-time level.
+// with what the compiled library gives for the same operations: its methods, the operators it
+// registers and its free operators on shared Math objects, which come with the class headers it
+// includes (Math/Vec3.h, Math/Quat.h, Math/Matrix3x3.h). Kelvo::Math (and kelvo.pc) carry
+// -ffp-contract=off to every includer, so the two agree. The host also logs through its own spdlog
+// at its own compile-time level.
 //
 // Prints which case ran (on a machine without fused multiply-add the host's flags fuse nothing, and
 // the comparison cannot tell whether -ffp-contract=off reached it) and one line per operation;
@@ -117,6 +119,10 @@ int main() {
          [&](std::size_t i) {
              return std::pair(values(Plain::cross(v(i), w(i))), values(object(v(i))->cross(object(w(i)))));
          }},
+        {"Vec3 + Vec3",
+         [&](std::size_t i) { return std::pair(values(Plain::add(v(i), w(i))), values(object(v(i)) + object(w(i)))); }},
+        {"Vec3 * Vec3 (dot)",
+         [&](std::size_t i) { return std::pair(values(Plain::dot(v(i), w(i))), values(object(v(i)) * object(w(i)))); }},
         {"Vec3 length",
          [&](std::size_t i) { return std::pair(values(Plain::length(v(i))), values(object(v(i))->length())); }},
         {"Vec3 normal",
@@ -137,6 +143,10 @@ int main() {
              return std::pair(values(Plain::product(q(i), r(i))),
                               values<Math::Quat>(binary("Math::operator_*::Math.Quat::Math.Quat", Any(object(q(i))),
                                                         Any(object(r(i))))));
+         }},
+        {"Quat * Quat",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::product(q(i), r(i))), values(object(q(i)) * object(r(i))));
          }},
         {"Quat angleAxis",
          [&](std::size_t i) {
@@ -160,6 +170,10 @@ int main() {
              return std::pair(values(Plain::product(matrix(i), v(i))),
                               values<Math::Vec3>(binary("Math::operator_*::Math.Matrix3x3::Math.Vec3",
                                                         Any(object(matrix(i))), Any(object(v(i))))));
+         }},
+        {"Matrix3x3 * Vec3",
+         [&](std::size_t i) {
+             return std::pair(values(Plain::product(matrix(i), v(i))), values(object(matrix(i)) * object(v(i))));
          }},
         {"Matrix4x4 fromVec3Quat",
          [&](std::size_t i) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,36 @@ public:
         NodePtr back() const { return m_segments.back().get(); }
         // The same without taking a reference (Link::peek).
         const Node* peek(std::size_t index) const { return m_segments[index].peek(); }
+
+        // Reads the segments in order as the nodes they link, an empty one for a node that is gone:
+        // `for (NodePtr node : path)` and `std::vector<NodePtr>(path.begin(), path.end())`. Each
+        // dereference makes a new NodePtr, so the iterator is an input iterator.
+        class const_iterator {
+        public:
+            using iterator_category = std::input_iterator_tag;
+            using value_type = NodePtr;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = NodePtr;
+
+            const_iterator() = default;
+            NodePtr operator*() const { return m_at->get(); }
+            const_iterator& operator++() {
+                ++m_at;
+                return *this;
+            }
+            const_iterator operator++(int) { return const_iterator(m_at++); }
+            bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+            bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+
+        private:
+            friend class Path;
+            explicit const_iterator(std::vector<Link<Node>>::const_iterator at) : m_at(at) {}
+            std::vector<Link<Node>>::const_iterator m_at;
+        };
+        using iterator = const_iterator;
+        const_iterator begin() const { return const_iterator(m_segments.begin()); }
+        const_iterator end() const { return const_iterator(m_segments.end()); }
 
     private:
         std::vector<Link<Node>> m_segments;

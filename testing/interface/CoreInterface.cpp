@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -17,7 +18,15 @@
 #include "kelvo.eval/EvaluatorContext.h"
 #include "kelvo.eval/ExpressionEvaluator.h"
 #include "kelvo.eval/SortedAssignment.h"
+#include "kelvo.nodes/Call.h"
+#include "kelvo.nodes/Constant.h"
+#include "kelvo.nodes/Document.h"
+#include "kelvo.nodes/MemberAccess.h"
+#include "kelvo.nodes/MethodDeclaration.h"
+#include "kelvo.nodes/ModelDeclaration.h"
 #include "kelvo.nodes/NodeVisitor.h"
+#include "kelvo.nodes/PrimitiveType.h"
+#include "kelvo.nodes/VarDeclaration.h"
 #include "kelvo.runtime/Any.h"
 #include "kelvo.runtime/Object.h"
 
@@ -136,6 +145,22 @@ static_assert(hasShape<decltype(&EvaluatorContext::callStaticMethod), Any(std::s
 static_assert(hasShape<decltype(&EvaluatorContext::callBinaryOperator), Any(std::string, Any, Any)>);
 static_assert(hasShape<decltype(&EvaluatorContext::callUnaryOperator), Any(std::string, Any)>);
 
+// ---- The declaration tree: the create(...) operations a host calls first ----
+
+static_assert(is_same_v<decltype(&Document::create), DocPtr (*)(const std::string&, const std::vector<NodePtr>&)>);
+static_assert(is_same_v<decltype(&ModelDeclaration::create),
+                        ModelDeclPtr (*)(const Token&, const Token&, const Token&, const std::vector<Token>&,
+                                         const std::vector<AnnotationPtr>&, const std::vector<NodePtr>&)>);
+static_assert(is_same_v<decltype(&VarDeclaration::create),
+                        VarDeclPtr (*)(const Token&, const Token&, const Token&, const std::vector<Token>&, ExprPtr)>);
+static_assert(
+    is_same_v<decltype(&MethodDeclaration::create),
+              MethodDeclPtr (*)(const Token&, const Token&, const std::vector<ParamPtr>&, const std::vector<Token>&)>);
+static_assert(is_same_v<decltype(&Constant::create), ConstantPtr (*)(const Token&)>);
+static_assert(is_same_v<decltype(&PrimitiveType::create), PrimitiveTypePtr (*)(PrimitiveTypeType)>);
+static_assert(is_same_v<decltype(&Call::create), CallPtr (*)(ExprPtr, const std::vector<ExprPtr>&)>);
+static_assert(is_same_v<decltype(&MemberAccess::create), MemberAccessPtr (*)(ExprPtr, const Token&)>);
+
 // ---- Sorted assignments ----
 //
 // Mended: paths are SortedAssignment::Path, whose segments link their nodes without owning them,
@@ -153,6 +178,21 @@ static_assert(!std::is_default_constructible_v<SortedAssignment>);  // made only
 
 static_assert(is_same_v<decltype(&SortedAssignment::getThisPath), const Path& (SortedAssignment::*)() const>);
 static_assert(is_same_v<decltype(&SortedAssignment::getTargetPath), const Path& (SortedAssignment::*)() const>);
+
+// A path still reads as the list of nodes it stands for: a range-for and a vector built from it see
+// NodePtr, an empty one where a node is gone.
+static_assert(is_same_v<decltype(*std::declval<const Path&>().begin()), NodePtr>);
+static_assert(is_same_v<std::iterator_traits<Path::const_iterator>::value_type, NodePtr>);
+static_assert(
+    std::is_base_of_v<std::input_iterator_tag, std::iterator_traits<Path::const_iterator>::iterator_category>);
+[[maybe_unused]] std::vector<NodePtr> nodesOf(const Path& path) {
+    std::vector<NodePtr> walked;
+    for (NodePtr node : path) walked.push_back(node);
+    return walked;
+}
+[[maybe_unused]] std::vector<NodePtr> copiedNodesOf(const Path& path) {
+    return std::vector<NodePtr>(path.begin(), path.end());
+}
 
 static_assert(hasShape<decltype(&SortedAssignment::getDegree), std::int64_t()>);
 static_assert(hasShape<decltype(&SortedAssignment::updateDegree), void(std::int64_t)>);

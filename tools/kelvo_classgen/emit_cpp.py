@@ -23,6 +23,27 @@ def default_initialiser(kind):
     return {"Real": " = 0.0", "Bool": " = false", "Int": " = 0"}.get(kind.element, "")
 
 
+def operator_parameter(kind):
+    """Operators take objects by reference to const and numbers by value, as their definitions do."""
+    if kind.element in ("Real", "Int", "Bool") and not kind.is_list:
+        return cpp_type(kind)
+    return f"const {cpp_type(kind)}&"
+
+
+def operand_names(operator):
+    return ["lhs", "rhs"] if len(operator.operands) == 2 else ["operand"]
+
+
+def operator_declaration(operator):
+    """One line, or one line per operand, aligned, when that would pass 120 columns."""
+    head = f"{cpp_type(operator.result)} operator{operator.symbol}("
+    parameters = [f"{operator_parameter(k)} {n}" for k, n in zip(operator.operands, operand_names(operator))]
+    line = head + ", ".join(parameters) + ");"
+    if len(line) <= 120:
+        return line
+    return head + (",\n" + " " * len(head)).join(parameters) + ");"
+
+
 def moved(parameter):
     """Objects, lists and strings are handed on by move; numbers are copied."""
     cheap = parameter.kind.element in ("Real", "Int", "Bool") and not parameter.kind.is_list
@@ -68,7 +89,10 @@ class BundleWriter:
 
     def class_header(self, cls):
         base_header = ROOT_HEADER if cls.base == ROOT else names.header_path(cls.base)
-        forwards = sorted({names.forward_header(names.bundle_of(c)) for c in self.index.referenced_classes(cls)})
+        operators = self.operators_on(cls)
+        operator_classes = {k.element for o in operators for k in o.operands + [o.result] if k.is_object}
+        forwards = sorted({names.forward_header(names.bundle_of(c))
+                           for c in self.index.referenced_classes(cls) | operator_classes})
         lines = [self.banner, "#pragma once", "",
                  "#include <cstdint>", "#include <memory>", "#include <string>", "#include <vector>", "",
                  f'#include "{base_header}"']
@@ -125,7 +149,19 @@ class BundleWriter:
             for field in declared:
                 lines.append(f"    {cpp_type(field.kind)} {names.member(field.name)}{default_initialiser(field.kind)};")
         lines += ["};", "", f"}}  // namespace {names.namespace(cls.qualified)}", ""]
+        if operators:
+            # Where the bundle defines them, so that a host that includes this header finds them
+            # (argument-dependent lookup never reaches the global namespace); SWIG has no use for them.
+            lines += ["#ifndef SWIG",
+                      f"// {self.bundle.name}'s operators on {short}, declared at global scope where the bundle "
+                      "defines them."]
+            lines += [operator_declaration(o) for o in operators]
+            lines += ["#endif", ""]
         return "\n".join(lines)
+
+    def operators_on(self, cls):
+        """The bundle's operators with this class among their operands, in table order."""
+        return [o for o in self.bundle.operators if any(k.element == cls.qualified for k in o.operands)]
 
     @staticmethod
     def destructor(cls):
@@ -274,7 +310,7 @@ class BundleWriter:
         out = [f"// ---- Operators ----", "", f"namespace {self.bundle.name} {{", ""]
         for operator in self.bundle.operators:
             name = names.operator_adapter(operator.symbol, [str(k) for k in operator.operands])
-            operands = ["lhs", "rhs"] if len(operator.operands) == 2 else ["operand"]
+            operands = operand_names(operator)
             values = ["left", "right"] if len(operator.operands) == 2 else ["value"]
             out.append(f"Any {name}({', '.join(f'Any {o}' for o in operands)}) {{")
             for kind, operand, value in zip(operator.operands, operands, values):

@@ -92,3 +92,25 @@ def test_table_errors_name_the_problem(tmp_path, name, body, message):
     assert result.returncode == 1
     assert message in result.stderr
     assert not (tmp_path / "out").exists()
+
+
+def test_class_headers_declare_the_operators_on_their_class(tmp_path):
+    """Each operator is declared, after the class, in the header of every class among its operands (a
+    product of two classes in both), with the class of its result known; a class without one gets none."""
+    table = tmp_path / "T.table"
+    table.write_text("bundle T\n"
+                     "operator * T::A T::B T::C\n"
+                     "operator - T::A - T::A\n"
+                     "operator / Real T::B Real\n"
+                     "class T::A\nclass T::B\nclass T::C\nclass T::D\n")
+    assert generate("T", tmp_path / "out", [str(table)]).returncode == 0
+    product = ("std::shared_ptr<T::C> operator*(const std::shared_ptr<T::A>& lhs, "
+               "const std::shared_ptr<T::B>& rhs);")
+    negation = "std::shared_ptr<T::A> operator-(const std::shared_ptr<T::A>& operand);"
+    quotient = "double operator/(double lhs, const std::shared_ptr<T::B>& rhs);"
+    expected = {"A": [product, negation], "B": [product, quotient], "C": [], "D": []}
+    for short, declarations in expected.items():
+        header = (tmp_path / "out" / "include" / "T" / f"{short}.h").read_text()
+        outside = header.split("}  // namespace T", 1)[1]
+        assert [line for line in outside.splitlines() if line.endswith(");")] == declarations, short
+        assert ('#include "T/TForward.h"' in header) == bool(declarations), short

@@ -82,6 +82,21 @@ TEST_F(SortedPaths, NamesTypesAndOwningModelOfTheTarget) {
     EXPECT_EQ(assigningTo({m, a}, constant)->getOwningModel(), nullptr);
 }
 
+// A path reads as the list of nodes it was made from, in order, without keeping them: a segment
+// whose node is gone reads empty, in a range-for and in a copy to a vector alike.
+TEST_F(SortedPaths, PathsIterateAsTheirNodes) {
+    NodePtr gone = variable("gone");
+    const SortedAssignmentPtr entry = assigningTo({m, gone, a});
+    EXPECT_EQ(Path(entry->getTargetPath().begin(), entry->getTargetPath().end()), (Path{m, gone, a}));
+
+    gone.reset();
+    Path walked;
+    for (NodePtr node : entry->getTargetPath()) walked.push_back(node);
+    EXPECT_EQ(walked, (Path{m, nullptr, a}));
+    EXPECT_EQ(Path(entry->getTargetPath().begin(), entry->getTargetPath().end()), walked);
+    EXPECT_EQ(entry->getThisPath().begin(), entry->getThisPath().end());
+}
+
 TEST(SortedAssignment, DegreeAndFlagsAreKeptAsGiven) {
     const SortedAssignmentPtr entry = SortedAssignment::create({}, {}, 2, 3, 4, false, nullptr, nullptr);
     EXPECT_EQ(entry->getDepth(), 3);

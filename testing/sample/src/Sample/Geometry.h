@@ -1,11 +1,6 @@
 #pragma once
-// Point algebra of the sample bundle, behind its operators.
-
-#include <memory>
+// Point algebra of the sample bundle, behind its operators: Sample/Point.h, generated from the
+// table's operator rows, declares them, so this header, which the table's include row names,
+// declares nothing of its own.
 
 #include "Sample/Point.h"
-
-std::shared_ptr<Sample::Point> operator+(const std::shared_ptr<Sample::Point>& lhs,
-                                         const std::shared_ptr<Sample::Point>& rhs);
-std::shared_ptr<Sample::Point> operator*(double lhs, const std::shared_ptr<Sample::Point>& rhs);
-std::shared_ptr<Sample::Point> operator-(const std::shared_ptr<Sample::Point>& operand);

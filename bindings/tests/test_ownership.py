@@ -75,6 +75,37 @@ def test_a_long_chain_of_objects_is_freed_without_exhausting_the_stack():
         assert run_python(CHAIN.format(make=make, field=field)) == "freed\n", (make, field)
 
 
+# A chain whose objects come in turn from every module (each carries its own copy of the runtime),
+# dropped on a thread with a small stack: the copies share one bound on the stack, not one each.
+MIXED_CHAIN = """
+import threading
+import Dimra, Fenvo, Fenvo_d, Haptor, Kestu_d, Lumeq, Tarnel, Tarnel_d
+makes = [Lumeq.Object, Tarnel.Vec3, Kestu_d.Charges_Material, Haptor.Shaft, Tarnel_d.Vec3, Dimra.CollisionGroup,
+         Fenvo.Links_RigidLink, Fenvo_d.Links_RigidLink][:{modules}]
+head = None
+for i in range(20000):
+    node = makes[i // {run} % len(makes)]()
+    if head is not None:
+        node.setDynamic("next", Lumeq.Any(head))
+    head = node
+del node
+def drop():
+    global head
+    head = None
+threading.stack_size({stack_kib} * 1024)
+thread = threading.Thread(target=drop)
+thread.start()
+thread.join()
+print("freed")
+"""
+
+
+def test_a_chain_across_modules_is_freed_on_a_small_thread_stack():
+    for stack_kib, modules, run in [(64, 8, 400), (128, 8, 200), (256, 8, 400)]:
+        assert run_python(MIXED_CHAIN.format(stack_kib=stack_kib, modules=modules, run=run)) == "freed\n", (
+            stack_kib, modules, run)
+
+
 LEAK_PROBE = """
 import gc, resource
 {imports}

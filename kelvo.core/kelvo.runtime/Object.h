@@ -28,17 +28,20 @@ using ObjectList = std::vector<ObjectPtr>;
 #ifndef SWIG
 // Frees the objects that destructors drop on a bounded stack, however long the chain of objects
 // holding the next. A destructor hands its object fields here before its members are destroyed.
-// The outermost drop on a thread frees them in place and marks how far below its own frame
-// nested drops may reach (kStackBudget). A nested drop above that mark does nothing more than one
-// comparison: its members free their objects as they always would. A drop below the mark hands
-// its objects to the outermost drop, which frees them one after another once its own are freed.
+// Each thread's stack gets a floor, computed once per thread from the stack's own bounds, so that
+// every module carrying a copy of this runtime draws the same line and a chain that crosses
+// modules gets no more stack than one within a module. A drop above the floor costs one
+// comparison: its members free their objects as they always would. The first drop below it frees
+// its objects in place as the outermost; deeper drops hand theirs to it, and it frees them one
+// after another once its own are freed. A position outside the thread's stack (a coroutine's own
+// stack) counts as below the floor.
 class ObjectRelease {
 public:
     // The object fields of a dying object (the classes may be incomplete where a destructor is
     // defined inline).
     template <typename... Fields>
     static void release(Fields&... fields) {
-        if (stackPosition() < t_floor && !(ownsNothing(fields) && ...)) releaseOffThePath(fields...);
+        if (!aboveFloor() && !(ownsNothing(fields) && ...)) releaseOffThePath(fields...);
     }
     // The objects among a dying object's extra values, directly or in lists.
     static void release(DynamicValues& values) {
@@ -57,43 +60,47 @@ private:
         return !list.data();
     }
 
-    // How far below the outermost drop's frame nested drops free their objects in place.
-    static constexpr std::uintptr_t kStackBudget = 64 * 1024;
-    // The mark while no drop is running on the thread: every frame lies below it, so that the
-    // next drop finds itself outermost.
-    static constexpr std::uintptr_t kNoDrop = ~std::uintptr_t(0);
-
     // Where the stack is now: the stack pointer itself, never a sanitizer's stand-in for a local.
     [[gnu::always_inline]] static std::uintptr_t stackPosition() {
 #if defined(__x86_64__)
         std::uintptr_t position;
-        asm("mov %%rsp, %0" : "=r"(position));  // cheaper than keeping a frame pointer
+        asm("mov {%%rsp, %0|%0, rsp}" : "=r"(position));  // either dialect (-masm=intel); no frame pointer
         return position;
 #else
         return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 #endif
     }
 
+    // Whether the stack position lies in [floor, floor + room): false until the thread's floor
+    // is known (both zero), so that the thread's first drop that owns something measures it.
+    [[gnu::always_inline]] static bool aboveFloor() { return stackPosition() - t_stack.floor < t_stack.room; }
+
     // Out of line, so that a destructor stays as small as one that only destroys its members.
     template <typename... Fields>
     [[gnu::noinline, gnu::cold]] static void releaseOffThePath(Fields&... fields) {
-        if (t_floor != kNoDrop) return (defer(fields), ...);
-        Outermost outermost(stackPosition());
+        if (!t_stack.room && measureStack()) return;
+        if (t_stack.deferred) return (defer(fields), ...);
+        Outermost outermost;
         (drop(fields), ...);
     }
     static void releaseValues(DynamicValues& values);
+    // Sets the thread's floor from its stack's bounds; whether the drop is above it.
+    static bool measureStack();
 
-    // The outermost drop on the thread: sets the mark, and once its objects are freed, frees
-    // what deeper drops handed over and clears the mark.
+    // The first drop below the floor: once its own objects are freed, frees what deeper drops
+    // handed to it.
     class Outermost {
     public:
-        explicit Outermost(std::uintptr_t frame) { t_floor = frame - kStackBudget; }
+        Outermost() { t_stack.deferred = &m_deferred; }
         ~Outermost() {
-            if (t_deferred) releaseDeferred();
-            t_floor = kNoDrop;
+            if (!m_deferred.empty()) releaseDeferred(m_deferred);
+            t_stack.deferred = nullptr;
         }
         Outermost(const Outermost&) = delete;
         Outermost& operator=(const Outermost&) = delete;
+
+    private:
+        std::vector<std::shared_ptr<void>> m_deferred;
     };
 
     template <typename T>
@@ -111,15 +118,20 @@ private:
         for (std::shared_ptr<T>& field : list) defer(field);
     }
     static void defer(std::shared_ptr<void> object);
-    static void releaseDeferred();
+    static void releaseDeferred(std::vector<std::shared_ptr<void>>& deferred);
     // Calls visit on each object in the value and in the lists inside it.
     template <typename Visit>
     static void visitObjects(Any& value, const Visit& visit);
 
-    // The mark, and what drops below it handed to the outermost (allocated only then, so that
-    // both stay plain values that every destructor reads cheaply).
-    static inline thread_local std::uintptr_t t_floor = kNoDrop;
-    static inline thread_local std::vector<std::shared_ptr<void>>* t_deferred = nullptr;
+    // The thread's stack as the release sees it, in one plain value that every destructor reads
+    // cheaply: where drops free their objects in place, and the outermost drop's list while one
+    // runs.
+    struct Stack {
+        std::uintptr_t floor;
+        std::uintptr_t room;
+        std::vector<std::shared_ptr<void>>* deferred;
+    };
+    static inline thread_local Stack t_stack{};
 };
 #endif
 

@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstdint>
+#include <memory>
 
 #include "Sample/Node.h"
 #include "Sample/Point.h"
@@ -308,34 +312,96 @@ TEST(GeneratedClass, GetValuesUsesTheListingOrder) {
     EXPECT_EQ(branch.getValues<Sample::Point>().size(), 1u);
 }
 
-// A chain far longer than a thread's stack could free one destructor inside the other: each
-// object holds the next through a single-object field, a list field or an extra value.
+// How each object of a chain holds the next: a single-object field, a list field, an extra value,
+// or a list inside an extra value.
+using Link = void (*)(Sample::Node& node, std::shared_ptr<Sample::Node> next);
+const std::pair<const char*, Link> kChainLinks[] = {
+    {"single-object field", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
+         node.setDynamic("parent", Any(std::move(next)));
+     }},
+    {"list field", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
+         node.setDynamic("children", Any(std::vector<Any>{Any(std::move(next))}));
+     }},
+    {"extra value", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
+         node.setDynamic("next", Any(std::move(next)));
+     }},
+    {"list in an extra value", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
+         node.setDynamic("next", Any(std::vector<Any>{Any(1), Any(std::vector<Any>{Any(std::move(next))})}));
+     }},
+};
+
+// The head of a chain of count objects; tail watches the last.
+std::shared_ptr<Sample::Node> chain(Link link, int count, std::weak_ptr<Sample::Node>& tail) {
+    std::shared_ptr<Sample::Node> head = std::make_shared<Sample::Node>();
+    tail = head;
+    for (int i = 1; i < count; ++i) {
+        auto node = std::make_shared<Sample::Node>();
+        link(*node, std::move(head));
+        head = std::move(node);
+    }
+    return head;
+}
+
+// A chain far longer than a thread's stack could free one destructor inside the other.
 TEST(GeneratedClass, LongChainsAreFreedOnABoundedStack) {
-    using Link = void (*)(Sample::Node& node, std::shared_ptr<Sample::Node> next);
-    const std::pair<const char*, Link> ways[] = {
-        {"single-object field", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
-             node.setDynamic("parent", Any(std::move(next)));
-         }},
-        {"list field", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
-             node.setDynamic("children", Any(std::vector<Any>{Any(std::move(next))}));
-         }},
-        {"extra value", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
-             node.setDynamic("next", Any(std::move(next)));
-         }},
-        {"list in an extra value", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
-             node.setDynamic("next", Any(std::vector<Any>{Any(1), Any(std::vector<Any>{Any(std::move(next))})}));
-         }},
-    };
-    for (const auto& [way, link] : ways) {
-        std::shared_ptr<Sample::Node> head = std::make_shared<Sample::Node>();
-        const std::weak_ptr<Sample::Node> tail = head;
-        for (int i = 1; i < 500000; ++i) {
-            auto node = std::make_shared<Sample::Node>();
-            link(*node, std::move(head));
-            head = std::move(node);
-        }
-        head.reset();
+    for (const auto& [way, link] : kChainLinks) {
+        std::weak_ptr<Sample::Node> tail;
+        chain(link, 500000, tail).reset();
         EXPECT_TRUE(tail.expired()) << way;
+    }
+}
+
+// Runs the drop on a thread of stackSize bytes, on a frame with about roomLeft bytes of the stack
+// below it (0: wherever the thread starts it).
+void dropOnThread(std::shared_ptr<Sample::Node>& head, std::size_t stackSize, std::size_t roomLeft) {
+    struct Drop {
+        std::shared_ptr<Sample::Node>* head;
+        std::size_t roomLeft;
+        [[gnu::noinline]] static void reset(std::shared_ptr<Sample::Node>* head) { head->reset(); }
+        static void* run(void* argument) {
+            const Drop& drop = *static_cast<Drop*>(argument);
+            std::size_t fill = 0;
+            if (drop.roomLeft) {
+                pthread_attr_t attributes;
+                void* low;
+                std::size_t size;
+                pthread_getattr_np(pthread_self(), &attributes);
+                pthread_attr_getstack(&attributes, &low, &size);
+                pthread_attr_destroy(&attributes);
+                const auto position = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+                fill = position - reinterpret_cast<std::uintptr_t>(low) - drop.roomLeft;
+            }
+            volatile char* filled = static_cast<char*>(__builtin_alloca(fill + 1));
+            filled[0] = 0;
+            reset(drop.head);
+            return nullptr;
+        }
+    } drop{&head, roomLeft};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, &Drop::run, &drop), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+}
+
+// What a drop may take of the stack comes from the thread's own stack, not from a fixed amount
+// below where the drop starts: a chain is freed on small threads, also by a drop that starts with
+// little of the stack left.
+TEST(GeneratedClass, LongChainsAreFreedOnSmallStacks) {
+    struct Case {
+        std::size_t stackSize;
+        std::size_t roomLeft;
+    };
+    const Case cases[] = {{64 * 1024, 0}, {128 * 1024, 0}, {128 * 1024, 12 * 1024}};
+    for (const Case& c : cases) {
+        for (const auto& [way, link] : kChainLinks) {
+            std::weak_ptr<Sample::Node> tail;
+            std::shared_ptr<Sample::Node> head = chain(link, 100000, tail);
+            dropOnThread(head, c.stackSize, c.roomLeft);
+            EXPECT_TRUE(tail.expired()) << way << " on " << c.stackSize << " bytes, " << c.roomLeft << " left";
+        }
     }
 }
 

@@ -39,11 +39,15 @@ void BM_EvaluateFlatModel(benchmark::State& state) {
     Kelvo::Core::Evaluator evaluator(s.context, s.errors);
     for (auto _ : state) benchmark::DoNotOptimize(evaluator.evalModel(model));
     state.SetComplexityN(state.range(0));
-    state.counters["ns/assignment"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                         benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+    state.counters["ns/assignment"] =
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_EvaluateFlatModel)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)
+BENCHMARK(BM_EvaluateFlatModel)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 // 1000 assignments of a literal to the declared Real field "weight" of a Sample::Node.
@@ -81,8 +85,8 @@ void BM_EvaluatedRealAssignment(benchmark::State& state) {
     const double elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     const double anchor = std::min(anchorBefore, directSetDynamicNs());
     const double perAssignment = elapsed / static_cast<double>(state.iterations()) / kAssignments;
-    state.counters["ns/assignment"] = benchmark::Counter(
-        kAssignments, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns/assignment"] =
+        benchmark::Counter(kAssignments, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["setDynamic_ns"] = anchor;
     state.counters["x_setDynamic"] = perAssignment / anchor;  // goal: at most 10
 }
@@ -121,8 +125,8 @@ void BM_AbandonedAssignment(benchmark::State& state) {
     }
     Kelvo::Bench::reportAllocations(state, "allocations/assignment", allocations,
                                     static_cast<double>(state.iterations()) * kAssignments);
-    state.counters["ns/assignment"] = benchmark::Counter(
-        kAssignments, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns/assignment"] =
+        benchmark::Counter(kAssignments, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     spdlog::set_default_logger(previous);
 }
 BENCHMARK(BM_AbandonedAssignment)->ArgName("debug")->Arg(0)->Arg(1);

@@ -328,9 +328,8 @@ void BM_Evaluator_quatProduct(benchmark::State& s) {
 }
 void BM_Evaluator_cross(benchmark::State& s) {
     const std::string name = "cross";
-    runApi(s, -1, [&in = shared(), &name](std::size_t i) {
-        return in.a[i]->callDynamic(name, {Kelvo::Core::Any(in.b[i])});
-    });
+    runApi(s, -1,
+           [&in = shared(), &name](std::size_t i) { return in.a[i]->callDynamic(name, {Kelvo::Core::Any(in.b[i])}); });
 }
 BENCHMARK(BM_Evaluator_quatProduct);
 BENCHMARK(BM_Evaluator_cross);
@@ -346,12 +345,12 @@ void BM_Statistics(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(statistic(values));
     state.SetComplexityN(state.range(0));
 }
-#define KELVO_STATISTICS_BENCHMARK(function)                                                           \
-    BENCHMARK_TEMPLATE(BM_Statistics, Math::Utils::function)                                           \
-        ->Name("BM_Statistics_" #function)                                                             \
-        ->RangeMultiplier(10)                                                                           \
-        ->Range(10'000, 1'000'000)                                                                      \
-        ->Unit(benchmark::kMicrosecond)                                                                 \
+#define KELVO_STATISTICS_BENCHMARK(function)                 \
+    BENCHMARK_TEMPLATE(BM_Statistics, Math::Utils::function) \
+        ->Name("BM_Statistics_" #function)                   \
+        ->RangeMultiplier(10)                                \
+        ->Range(10'000, 1'000'000)                           \
+        ->Unit(benchmark::kMicrosecond)                      \
         ->Complexity(benchmark::oN)
 KELVO_STATISTICS_BENCHMARK(sum);
 KELVO_STATISTICS_BENCHMARK(mean);

@@ -110,7 +110,7 @@ void kdlArm(benchmark::State& state) {
 constexpr int kRounds = 25, kRoads = 16, kKdlPerRoad = 50;
 
 struct RoadFigures {
-    double road = 0, kdl = 0, ratio = 0;           // medians: ns per road, ns per forward kinematics
+    double road = 0, kdl = 0, ratio = 0;            // medians: ns per road, ns per forward kinematics
     double evaluate = 0, initialise = 0, drop = 0;  // medians: ns per arm
 };
 RoadFigures& roadFigures() {
@@ -134,17 +134,23 @@ void roadRounds(benchmark::State& state) {
     };
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const double whole = timeRuns(1, [] {}, [&] {
-                for (int r = 0; r < kRoads; ++r) road.roadOnce(uncounted);
-            }) / kRoads;
+            const double whole = timeRuns(
+                                     1, [] {},
+                                     [&] {
+                                         for (int r = 0; r < kRoads; ++r) road.roadOnce(uncounted);
+                                     }) /
+                                 kRoads;
             evaluates.push_back(perArm([&](ObjectPtr& arm) { arm = road.evaluateArm(); }));
             initialises.push_back(perArm([](ObjectPtr& arm) { Host::initialiseArm(arm); }));
             drops.push_back(perArm([](ObjectPtr& arm) { Host::dropArm(arm); }));
             // One timed stretch: a single forward kinematics is too short to time alone.
-            const double forward = timeRuns(1, [] {}, [&] {
-                for (int run = 0; run < kRoads * kKdlPerRoad; ++run)
-                    benchmark::DoNotOptimize(kdl.forwardKinematics().data());
-            }) / (kRoads * kKdlPerRoad);
+            const double forward = timeRuns(
+                                       1, [] {},
+                                       [&] {
+                                           for (int run = 0; run < kRoads * kKdlPerRoad; ++run)
+                                               benchmark::DoNotOptimize(kdl.forwardKinematics().data());
+                                       }) /
+                                   (kRoads * kKdlPerRoad);
             roads.push_back(whole);
             kdls.push_back(forward);
             ratios.push_back(whole / forward);
@@ -163,9 +169,10 @@ public:
         const RoadFigures& f = roadFigures();
         if (f.ratio <= 0) return;
         const double phases = f.evaluate + f.initialise + f.drop;
-        std::printf("\nSix-axis arm, the host's road: %.0f ns, KDL forward kinematics %.0f ns, ratio %.1f"
-                    " (median of %d interleaved rounds; goal: at most 50)\n",
-                    f.road, f.kdl, f.ratio, kRounds);
+        std::printf(
+            "\nSix-axis arm, the host's road: %.0f ns, KDL forward kinematics %.0f ns, ratio %.1f"
+            " (median of %d interleaved rounds; goal: at most 50)\n",
+            f.road, f.kdl, f.ratio, kRounds);
         std::printf("  evaluation %.0f ns (%.0f%%), initialisation %.0f ns (%.0f%%), drop %.0f ns (%.0f%%)\n",
                     f.evaluate, 100 * f.evaluate / phases, f.initialise, 100 * f.initialise / phases, f.drop,
                     100 * f.drop / phases);

@@ -146,8 +146,8 @@ PreparedModel& prepared(const Shape& shape, int bodies) {
 
 // The counter `name`: time per unit, with `units` units per iteration.
 void timePer(benchmark::State& state, const char* name, double units) {
-    state.counters[name] = benchmark::Counter(units, benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters[name] =
+        benchmark::Counter(units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A fresh snapper per run, as initialisation makes one. Allocations are counted in an untimed
@@ -310,13 +310,19 @@ void scaleRounds(benchmark::State& state, const Shape& shape) {
             const int runs = bodies >= 10000 ? 1 : 10;
             const RoundsRatio ratio = timeRounds(
                 kScaleRounds, bodies,
-                [&] { return timeRuns(runs, [&] { model.reset(); }, [&] { Physics3D::snapMates(*model.root()); }); },
+                [&] {
+                    return timeRuns(
+                        runs, [&] { model.reset(); }, [&] { Physics3D::snapMates(*model.root()); });
+                },
                 [&] {
                     // One timed stretch, four passes per snap: a single pass is short to time alone.
-                    return timeRuns(1, [] {}, [&] {
-                        for (int run = 0; run < 4 * runs; ++run)
-                            benchmark::DoNotOptimize(kdl.forwardKinematics().data());
-                    }) / (4 * runs);
+                    return timeRuns(
+                               1, [] {},
+                               [&] {
+                                   for (int run = 0; run < 4 * runs; ++run)
+                                       benchmark::DoNotOptimize(kdl.forwardKinematics().data());
+                               }) /
+                           (4 * runs);
                 });
             scaleRatios()[{shape.name, bodies}] = ratio;
             state.counters["ratio " + std::to_string(bodies)] = ratio.ratio;
@@ -434,16 +440,21 @@ void armRounds(benchmark::State& state) {
         armRatio() = timeRounds(
             kArmRounds, kArms,
             [&] {
-                return timeRuns(kArmRuns, [&] { arms.reset(); }, [&] {
-                    for (const auto& arm : arms.arms()) Physics3D::snapMates(*arm);
-                });
+                return timeRuns(
+                    kArmRuns, [&] { arms.reset(); },
+                    [&] {
+                        for (const auto& arm : arms.arms()) Physics3D::snapMates(*arm);
+                    });
             },
             [&] {
                 // One timed stretch: a single forward kinematics is too short to time alone.
-                return timeRuns(1, [] {}, [&] {
-                    for (int run = 0; run < kArmRuns * kArms; ++run)
-                        benchmark::DoNotOptimize(kdl.forwardKinematics().data());
-                }) / kArmRuns;
+                return timeRuns(
+                           1, [] {},
+                           [&] {
+                               for (int run = 0; run < kArmRuns * kArms; ++run)
+                                   benchmark::DoNotOptimize(kdl.forwardKinematics().data());
+                           }) /
+                       kArmRuns;
             });
     }
     state.counters["ratio"] = armRatio().ratio;
@@ -457,12 +468,15 @@ public:
         TimeKeepingReporter::Finalize();
         if (Kelvo::Bench::kCountsAllocations) return;  // its times include the counting
         if (armRatio().ratio > 0)
-            std::printf("\nSix-axis arm, snapped as initialisation snaps it: snap %.0f ns, KDL forward kinematics"
-                        " %.0f ns, ratio %.1f (median of %d interleaved rounds; target: at most 15)\n",
-                        armRatio().snap, armRatio().kdl, armRatio().ratio, kArmRounds);
+            std::printf(
+                "\nSix-axis arm, snapped as initialisation snaps it: snap %.0f ns, KDL forward kinematics"
+                " %.0f ns, ratio %.1f (median of %d interleaved rounds; target: at most 15)\n",
+                armRatio().snap, armRatio().kdl, armRatio().ratio, kArmRounds);
         if (!scaleRatios().empty()) {
-            std::printf("\nPer body, against KDL's one-pass forward kinematics of a tree of the same shape"
-                        " (median of %d interleaved rounds; target: tree of 10000 at most 20)\n", kScaleRounds);
+            std::printf(
+                "\nPer body, against KDL's one-pass forward kinematics of a tree of the same shape"
+                " (median of %d interleaved rounds; target: tree of 10000 at most 20)\n",
+                kScaleRounds);
             std::printf("  %-8s %6s %10s %10s %6s\n", "", "bodies", "snap ns", "KDL ns", "ratio");
             for (const auto& [key, ratio] : scaleRatios())
                 std::printf("  %-8s %6d %10.0f %10.1f %6.1f\n", key.first.c_str(), key.second, ratio.snap, ratio.kdl,
@@ -506,19 +520,28 @@ int main(int argc, char** argv) {
     for (const Shape& shape : kShapes) {
         benchmark::RegisterBenchmark((std::string("Indexed/") + shape.name).c_str(), snapModel, shape,
                                      Physics3D::Snap::Road::Indexed)
-            ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+            ->Arg(100)
+            ->Arg(1000)
+            ->Arg(10000)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("PassByPass/") + shape.name).c_str(), snapModel, shape,
                                      Physics3D::Snap::Road::PassByPass)
-            ->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+            ->Arg(100)
+            ->Arg(1000)
+            ->Unit(benchmark::kMicrosecond);
         if (!timed) continue;
         benchmark::RegisterBenchmark((std::string("Walk/") + shape.name).c_str(), walkModel, shape)
-            ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+            ->Arg(100)
+            ->Arg(1000)
+            ->Arg(10000)
+            ->Unit(benchmark::kMicrosecond);
     }
     if (timed)
         for (const Shape& shape : kShapes)
             if (std::string(shape.name) == "chain" || std::string(shape.name) == "tree")
                 benchmark::RegisterBenchmark((std::string("Scale/") + shape.name).c_str(), scaleRounds, shape)
-                    ->Iterations(1)->Unit(benchmark::kMillisecond);
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
     RatioReporter reporter;
     return Kelvo::Bench::runBenchmarks(argc, argv, reporter);
 }

@@ -71,8 +71,8 @@ public:
     }
 
     MethodDeclPtr staticMethod(const ModelDeclPtr& owner, const std::string& name, const TypePtr& returns) {
-        MethodDeclPtr method = MethodDeclaration::create(token(TokenType::Static, "static"),
-                                                         token(TokenType::Identifier, name), {}, {});
+        MethodDeclPtr method =
+            MethodDeclaration::create(token(TokenType::Static, "static"), token(TokenType::Identifier, name), {}, {});
         method->setReturnType(returns);
         method->setOwningModel(owner);
         owner->appendToMembers(method);
@@ -104,8 +104,8 @@ public:
     ExprPtr call(const MethodDeclPtr& method, const std::vector<ExprPtr>& arguments) {
         const Token name = token(TokenType::Identifier, method->getName());
         ExprPtr callee = typed(Constant::create(name), name, name, method);
-        CallPtr call = typed(Call::create(callee, arguments), name, token(TokenType::RightParen, ")"),
-                             method->getReturnType());
+        CallPtr call =
+            typed(Call::create(callee, arguments), name, token(TokenType::RightParen, ")"), method->getReturnType());
         call->setMethod(method);
         return call;
     }
@@ -252,9 +252,9 @@ void printLink(const ObjectPtr& link) {
     ObjectPtr transform = field(field(link, "kinematics"), "local_transform");
     ObjectPtr p = field(transform, "position");
     ObjectPtr q = field(transform, "rotation");
-    std::printf("  %-11s position (%8.4f %8.4f %8.4f)  rotation (%7.4f %7.4f %7.4f %7.4f)\n",
-                link->getName().c_str(), component(p, "x"), component(p, "y"), component(p, "z"), component(q, "x"),
-                component(q, "y"), component(q, "z"), q ? component(q, "w") : 1.0);
+    std::printf("  %-11s position (%8.4f %8.4f %8.4f)  rotation (%7.4f %7.4f %7.4f %7.4f)\n", link->getName().c_str(),
+                component(p, "x"), component(p, "y"), component(p, "z"), component(q, "x"), component(q, "y"),
+                component(q, "z"), q ? component(q, "w") : 1.0);
 }
 
 }  // namespace
@@ -267,9 +267,9 @@ int main() {
     // The host creates the evaluator context and registers every bundle the model uses.
     auto context = std::make_shared<Kelvo::Core::EvaluatorContext>();
     auto errors = std::make_shared<Kelvo::ErrorReporter>();
-    for (auto registerBundle : {Math_register_factories, Physics_register_factories, Physics1D_register_factories,
-                                Physics3D_register_factories, DriveTrain_register_factories,
-                                Robotics_register_factories})
+    for (auto registerBundle :
+         {Math_register_factories, Physics_register_factories, Physics1D_register_factories,
+          Physics3D_register_factories, DriveTrain_register_factories, Robotics_register_factories})
         registerBundle(context.get());
 
     // Evaluation builds the object graph: each object named after its path and owned by its parent.

@@ -145,11 +145,10 @@ private:
 
     void declareModel() {
         ModelDeclPtr extends = any(m_models);
-        const std::string qualified = m_input.ConsumeBool()
-                                          ? std::string(pickFrom(m_input, kFactoryKeys))
-                                          : std::string("Fuzz::M") + std::to_string(m_models.size());
+        const std::string qualified = m_input.ConsumeBool() ? std::string(pickFrom(m_input, kFactoryKeys))
+                                                            : std::string("Fuzz::M") + std::to_string(m_models.size());
         ModelDeclPtr model = m_input.ConsumeIntegralInRange(0, 7) == 0 ? m_b.constModel(qualified, extends)
-                                                                        : m_b.model(qualified, extends);
+                                                                       : m_b.model(qualified, extends);
         m_models.push_back(model);
         if (m_input.ConsumeIntegralInRange(0, 15) == 0) model->setExtends(model);
     }
@@ -169,8 +168,8 @@ private:
     void declareMethod() {
         ModelDeclPtr owner = any(m_models);
         if (!owner) return;
-        MethodDeclPtr method = m_input.ConsumeBool() ? m_b.staticMethod(owner, name(), type())
-                                                     : m_b.method(owner, name(), type());
+        MethodDeclPtr method =
+            m_input.ConsumeBool() ? m_b.staticMethod(owner, name(), type()) : m_b.method(owner, name(), type());
         const int parameters = m_input.ConsumeIntegralInRange(0, 3);
         for (int i = 0; i < parameters; ++i) {
             ParamPtr parameter = Parameter::create(token(), {token()});

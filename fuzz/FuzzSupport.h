@@ -85,8 +85,8 @@ struct EveryBundle {
                   "a kind of name that no bundle registers: the fuzz targets would never reach it");
 };
 using Registered = EveryBundle<Kelvo::Registered::Math, Kelvo::Registered::Physics, Kelvo::Registered::Physics3D,
-                               Kelvo::Registered::Physics1D, Kelvo::Registered::DriveTrain,
-                               Kelvo::Registered::Robotics, Kelvo::Registered::Simulation>;
+                               Kelvo::Registered::Physics1D, Kelvo::Registered::DriveTrain, Kelvo::Registered::Robotics,
+                               Kelvo::Registered::Simulation>;
 inline constexpr auto kFactoryKeys = Registered::factories;
 inline constexpr auto kStaticMethodKeys = Registered::staticMethods;
 inline constexpr auto kOperatorKeys = Registered::operators;
@@ -148,7 +148,11 @@ const T* pickFrom(FuzzedDataProvider& input, const std::vector<T>& choices) {
 
 // Finite reals with the edges a model may hold: zeros, the smallest and the largest.
 inline double finiteReal(FuzzedDataProvider& input) {
-    static const double edges[] = {0.0, -0.0, 1.0, -1.0, 0.5,
+    static const double edges[] = {0.0,
+                                   -0.0,
+                                   1.0,
+                                   -1.0,
+                                   0.5,
                                    std::numeric_limits<double>::denorm_min(),
                                    std::numeric_limits<double>::max(),
                                    std::numeric_limits<double>::lowest()};
@@ -157,8 +161,7 @@ inline double finiteReal(FuzzedDataProvider& input) {
 
 // Any real: finite ones, infinities and NaN.
 inline double anyReal(FuzzedDataProvider& input) {
-    static const double edges[] = {std::numeric_limits<double>::infinity(),
-                                   -std::numeric_limits<double>::infinity(),
+    static const double edges[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                                    std::numeric_limits<double>::quiet_NaN()};
     return input.ConsumeIntegralInRange(0, 7) == 0 ? pickFrom(input, edges) : finiteReal(input);
 }

@@ -175,8 +175,8 @@ Kelvo::Core::ObjectPtr objectOf(const SnapModel& model, const Pick& pick) {
     }
     Kelvo::Core::ObjectPtr lie = lyingObject(pick.index);
     if (pick.charge0 >= 0 && dynamic_cast<Physics3D::Interactions::Mate*>(lie.get()))
-        lie->setDynamic("charges", Any(std::vector<Any>{Any(model.connectors[pick.charge0]),
-                                                        Any(model.connectors[pick.charge1])}));
+        lie->setDynamic(
+            "charges", Any(std::vector<Any>{Any(model.connectors[pick.charge0]), Any(model.connectors[pick.charge1])}));
     return lie;
 }
 

@@ -31,9 +31,7 @@ std::string fileOf(Method method) {
     return dladdr(address, &found) ? found.dli_fname : "";
 }
 
-ObjectPtr field(const ObjectPtr& object, const std::string& key) {
-    return object->getDynamic(key).asObject();
-}
+ObjectPtr field(const ObjectPtr& object, const std::string& key) { return object->getDynamic(key).asObject(); }
 
 double linkHeight(const ObjectPtr& arm, const std::string& link) {
     auto position = field(field(field(field(arm, link), "kinematics"), "local_transform"), "position");

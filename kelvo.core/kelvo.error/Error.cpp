@@ -4,8 +4,7 @@
 
 namespace Kelvo {
 
-std::shared_ptr<Error> Error::create(error_code_t error_code, line_t line, col_t column,
-                                     const std::string& source_id) {
+std::shared_ptr<Error> Error::create(error_code_t error_code, line_t line, col_t column, const std::string& source_id) {
     return std::shared_ptr<Error>(new Error(error_code, line, column, source_id));
 }
 
@@ -35,8 +34,7 @@ CircularDependency::CircularDependency(line_t line, col_t column, const std::str
                                        const std::string& cyclic_nodes)
     : Error(RuntimeError::CircularDependency, line, column, source_id), m_cyclic_nodes(cyclic_nodes) {}
 
-std::shared_ptr<CircularDependency> CircularDependency::create(line_t line, col_t column,
-                                                               const std::string& source_id,
+std::shared_ptr<CircularDependency> CircularDependency::create(line_t line, col_t column, const std::string& source_id,
                                                                const std::string& cyclic_nodes) {
     return std::shared_ptr<CircularDependency>(new CircularDependency(line, column, source_id, cyclic_nodes));
 }

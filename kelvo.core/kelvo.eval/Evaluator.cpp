@@ -122,8 +122,7 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
 
         // A declaration without a value receives a new instance of its member's model.
         const ExprPtr& expression = assignment->value();
-        Any value =
-            expression ? m_expr_evaluator->evalDynamic(expression) : newInstanceOf(targetPath.back(), target);
+        Any value = expression ? m_expr_evaluator->evalDynamic(expression) : newInstanceOf(targetPath.back(), target);
 
         if (value.isObject()) adopt(value.asObject(), target, memberName);
         if (value.isUndefined()) {
@@ -164,8 +163,7 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const SortedAssignment::Path& p
     const Node* start = path.peek(0);
     if (!start) return unresolvablePath();
     const bool fromConst = isConstModel(start);
-    ObjectPtr walked =
-        fromConst ? m_expr_evaluator->createInstance(path.front()->asModelDeclaration(), nullptr) : root;
+    ObjectPtr walked = fromConst ? m_expr_evaluator->createInstance(path.front()->asModelDeclaration(), nullptr) : root;
     // What the names of created objects start with: the const model's name, else the root's model's.
     const std::string& startName = fromConst            ? SortedAssignment::nameOf(start)
                                    : root->m_model_decl ? root->m_model_decl->name()

@@ -298,9 +298,7 @@ void ExpressionEvaluator::visitArray(const ArrayPtr& array) {
     gatherArray(elements.size());
 }
 
-void ExpressionEvaluator::gatherArray(std::size_t count) {
-    m_stack.emplace_back(popOperands(count));
-}
+void ExpressionEvaluator::gatherArray(std::size_t count) { m_stack.emplace_back(popOperands(count)); }
 
 void ExpressionEvaluator::visitUnary(const UnaryPtr& unary) {
     if (!evaluate(unary->getOperand())) return;

@@ -115,8 +115,8 @@ private:
         std::optional<StaticMethod> adapter;
     };
     bool m_in_run = false;
-    AddressTable<std::optional<FactoryMethod>> m_factories;  // by model declaration
-    AddressTable<StaticAdapter> m_static_adapters;           // by method declaration
+    AddressTable<std::optional<FactoryMethod>> m_factories;               // by model declaration
+    AddressTable<StaticAdapter> m_static_adapters;                        // by method declaration
     AddressTable<std::optional<UnaryOperatorMethod>> m_unary_adapters;    // by operator overload
     AddressTable<std::optional<BinaryOperatorMethod>> m_binary_adapters;  // by operator overload
 };

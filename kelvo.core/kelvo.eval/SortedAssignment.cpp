@@ -43,13 +43,9 @@ bool SortedAssignment::samePathAs(const Path& left, const Path& right) {
     return left.size() == right.size() && isMatchingPrefix(left, right);
 }
 
-bool SortedAssignment::shadows(const Path& left, const Path& right) {
-    return isMatchingPrefix(left, right);
-}
+bool SortedAssignment::shadows(const Path& left, const Path& right) { return isMatchingPrefix(left, right); }
 
-bool SortedAssignment::shadowedBy(const Path& left, const Path& right) {
-    return isMatchingPrefix(right, left);
-}
+bool SortedAssignment::shadowedBy(const Path& left, const Path& right) { return isMatchingPrefix(right, left); }
 
 ModelDeclPtr SortedAssignment::getOwningModel() const {
     const NodePtr source = m_source.get();

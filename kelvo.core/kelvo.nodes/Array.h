@@ -11,8 +11,7 @@ namespace Kelvo {
 class Array : public Expression, public std::enable_shared_from_this<Array> {
 public:
     // The brackets become the first and the last token.
-    static ArrayPtr create(const std::vector<ExprPtr>& elements, const Token& left_bracket,
-                           const Token& right_bracket);
+    static ArrayPtr create(const std::vector<ExprPtr>& elements, const Token& left_bracket, const Token& right_bracket);
 
     const std::vector<ExprPtr>& getElements() const { return m_elements; }
     void appendToElements(ExprPtr element) { m_elements.push_back(std::move(element)); }

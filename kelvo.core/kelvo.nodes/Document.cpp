@@ -29,9 +29,7 @@ DocPtr Document::create(const std::string& source_id, const std::vector<NodePtr>
 
 std::string Document::joinNamespace(const std::string& separator) const { return m_names->join(0, separator); }
 
-std::string Document::joinNamespaceSkipFirst(const std::string& separator) const {
-    return m_names->join(1, separator);
-}
+std::string Document::joinNamespaceSkipFirst(const std::string& separator) const { return m_names->join(1, separator); }
 
 std::vector<NodePtr> Document::findMembers(const std::string& name) const {
     std::vector<NodePtr> found;
@@ -41,8 +39,8 @@ std::vector<NodePtr> Document::findMembers(const std::string& name) const {
 }
 
 NodePtr Document::findFirstMember(const std::string& name) const {
-    auto found = std::find_if(m_members.begin(), m_members.end(),
-                              [&](const NodePtr& member) { return isNamed(member, name); });
+    auto found =
+        std::find_if(m_members.begin(), m_members.end(), [&](const NodePtr& member) { return isNamed(member, name); });
     return found == m_members.end() ? nullptr : *found;
 }
 

@@ -33,8 +33,7 @@ std::optional<std::string> lookupName(Node& member) {
 }  // namespace
 
 ModelDeclPtr ModelDeclaration::create(const Token& qualifier_token, const Token& name_token,
-                                      const Token& extends_qualifier_token,
-                                      const std::vector<Token>& extends_segments,
+                                      const Token& extends_qualifier_token, const std::vector<Token>& extends_segments,
                                       const std::vector<AnnotationPtr>& annotations,
                                       const std::vector<NodePtr>& members) {
     ModelDeclPtr model(new ModelDeclaration);

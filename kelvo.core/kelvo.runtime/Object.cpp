@@ -150,10 +150,14 @@ typename NativeOf<K>::type ObjectInternal::internal_get(const Object& object, co
     }
     if (value.getType() != K)
         throw std::runtime_error("Caller requested wrong type for " + key + ", was " + value.typeAsString());
-    if constexpr (K == AnyType::Real) return value.asReal();
-    else if constexpr (K == AnyType::Int) return value.asInt();
-    else if constexpr (K == AnyType::Bool) return value.asBool();
-    else return value.asString();
+    if constexpr (K == AnyType::Real)
+        return value.asReal();
+    else if constexpr (K == AnyType::Int)
+        return value.asInt();
+    else if constexpr (K == AnyType::Bool)
+        return value.asBool();
+    else
+        return value.asString();
 }
 
 template double ObjectInternal::internal_get<AnyType::Real>(const Object&, const std::string&);

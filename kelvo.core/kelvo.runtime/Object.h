@@ -104,7 +104,9 @@ private:
     };
 
     template <typename T>
-    static void drop(std::shared_ptr<T>& field) { field.reset(); }
+    static void drop(std::shared_ptr<T>& field) {
+        field.reset();
+    }
     template <typename T>
     static void drop(std::vector<std::shared_ptr<T>>& list) {
         for (std::shared_ptr<T>& field : list) field.reset();
@@ -218,11 +220,24 @@ private:
 };
 
 // The native type of each kind that Object::get reads.
-template <AnyType K> struct NativeOf;
-template <> struct NativeOf<AnyType::Real> { using type = double; };
-template <> struct NativeOf<AnyType::Int> { using type = std::int64_t; };
-template <> struct NativeOf<AnyType::Bool> { using type = bool; };
-template <> struct NativeOf<AnyType::String> { using type = std::string; };
+template <AnyType K>
+struct NativeOf;
+template <>
+struct NativeOf<AnyType::Real> {
+    using type = double;
+};
+template <>
+struct NativeOf<AnyType::Int> {
+    using type = std::int64_t;
+};
+template <>
+struct NativeOf<AnyType::Bool> {
+    using type = bool;
+};
+template <>
+struct NativeOf<AnyType::String> {
+    using type = std::string;
+};
 
 // The typed reads behind Object::get, instantiated for Real, Int, Bool and String.
 class ObjectInternal {
@@ -233,9 +248,12 @@ public:
 
 template <typename T>
 T Object::get(const std::string& key) const {
-    if constexpr (std::is_same_v<T, double>) return ObjectInternal::internal_get<AnyType::Real>(*this, key);
-    else if constexpr (std::is_same_v<T, std::int64_t>) return ObjectInternal::internal_get<AnyType::Int>(*this, key);
-    else if constexpr (std::is_same_v<T, bool>) return ObjectInternal::internal_get<AnyType::Bool>(*this, key);
+    if constexpr (std::is_same_v<T, double>)
+        return ObjectInternal::internal_get<AnyType::Real>(*this, key);
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return ObjectInternal::internal_get<AnyType::Int>(*this, key);
+    else if constexpr (std::is_same_v<T, bool>)
+        return ObjectInternal::internal_get<AnyType::Bool>(*this, key);
     else {
         static_assert(std::is_same_v<T, std::string>, "get reads double, std::int64_t, bool or std::string");
         return ObjectInternal::internal_get<AnyType::String>(*this, key);

@@ -97,8 +97,8 @@ static_assert(is_same_v<decltype(&Object::getOwner), ObjectPtr (Object::*)() con
 static_assert(is_same_v<decltype(&Object::onInit), void (Object::*)()>);
 static_assert(is_same_v<decltype(&Object::setDynamic), void (Object::*)(const std::string&, Any&&)>);
 static_assert(is_same_v<decltype(&Object::extractObjectFieldsTo), void (Object::*)(std::vector<ObjectPtr>&) const>);
-static_assert(is_same_v<decltype(&Object::extractEntriesTo),
-                        void (Object::*)(std::vector<std::pair<std::string, Any>>&) const>);
+static_assert(
+    is_same_v<decltype(&Object::extractEntriesTo), void (Object::*)(std::vector<std::pair<std::string, Any>>&) const>);
 static_assert(is_same_v<decltype(&Object::getDynamic), Any (Object::*)(const std::string&) const>);
 static_assert(is_same_v<decltype(&Object::callDynamic), Any (Object::*)(const std::string&, const std::vector<Any>&)>);
 static_assert(is_same_v<decltype(&Object::triggerOnInit), void (Object::*)()>);
@@ -136,10 +136,10 @@ using Core::EvaluatorContext;
 static_assert(std::is_default_constructible_v<EvaluatorContext>);
 static_assert(hasShape<decltype(&EvaluatorContext::registerFactory), void(const char*, Core::FactoryMethod)>);
 static_assert(hasShape<decltype(&EvaluatorContext::registerStaticMethod), void(const char*, Core::StaticMethod)>);
-static_assert(hasShape<decltype(&EvaluatorContext::registerBinaryOperatorMethod),
-                       void(const char*, Core::BinaryOperatorMethod)>);
-static_assert(hasShape<decltype(&EvaluatorContext::registerUnaryOperatorMethod),
-                       void(const char*, Core::UnaryOperatorMethod)>);
+static_assert(
+    hasShape<decltype(&EvaluatorContext::registerBinaryOperatorMethod), void(const char*, Core::BinaryOperatorMethod)>);
+static_assert(
+    hasShape<decltype(&EvaluatorContext::registerUnaryOperatorMethod), void(const char*, Core::UnaryOperatorMethod)>);
 static_assert(hasShape<decltype(&EvaluatorContext::lookup), std::optional<Core::FactoryMethod>(std::string)>);
 static_assert(hasShape<decltype(&EvaluatorContext::callStaticMethod), Any(std::string, std::vector<Any>)>);
 static_assert(hasShape<decltype(&EvaluatorContext::callBinaryOperator), Any(std::string, Any, Any)>);

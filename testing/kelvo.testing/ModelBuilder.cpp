@@ -51,14 +51,12 @@ DocPtr ModelBuilder::documentOf(const std::string& ns) {
     return document;
 }
 
-ModelDeclPtr ModelBuilder::declareModel(const std::string& qualified_name, const ModelDeclPtr& extends,
-                                        bool is_const) {
+ModelDeclPtr ModelBuilder::declareModel(const std::string& qualified_name, const ModelDeclPtr& extends, bool is_const) {
     const std::size_t split = qualified_name.rfind("::");
     const std::string ns = split == std::string::npos ? "" : qualified_name.substr(0, split);
     const std::string name = split == std::string::npos ? qualified_name : qualified_name.substr(split + 2);
     const Token qualifier = is_const ? token(TokenType::Const, "const") : Token();
-    ModelDeclPtr model =
-        ModelDeclaration::create(qualifier, token(TokenType::Identifier, name), Token(), {}, {}, {});
+    ModelDeclPtr model = ModelDeclaration::create(qualifier, token(TokenType::Identifier, name), Token(), {}, {}, {});
     model->setExtends(extends);
     DocPtr document = documentOf(ns);
     model->setOwningDocument(document);
@@ -92,8 +90,8 @@ VarDeclPtr ModelBuilder::documentVariable(const std::string& name, const TypePtr
     return variable;
 }
 
-MethodDeclPtr ModelBuilder::declareMethod(const ModelDeclPtr& owner, const std::string& name,
-                                          const TypePtr& returns, bool is_static) {
+MethodDeclPtr ModelBuilder::declareMethod(const ModelDeclPtr& owner, const std::string& name, const TypePtr& returns,
+                                          bool is_static) {
     const Token qualifier = is_static ? token(TokenType::Static, "static") : Token();
     MethodDeclPtr method = MethodDeclaration::create(qualifier, token(TokenType::Identifier, name), {}, {});
     method->setReturnType(returns);
@@ -106,8 +104,7 @@ MethodDeclPtr ModelBuilder::method(const ModelDeclPtr& owner, const std::string&
     return declareMethod(owner, name, returns, false);
 }
 
-MethodDeclPtr ModelBuilder::staticMethod(const ModelDeclPtr& owner, const std::string& name,
-                                         const TypePtr& returns) {
+MethodDeclPtr ModelBuilder::staticMethod(const ModelDeclPtr& owner, const std::string& name, const TypePtr& returns) {
     return declareMethod(owner, name, returns, true);
 }
 
@@ -167,8 +164,8 @@ ExprPtr ModelBuilder::ref(const ModelDeclPtr& const_model) {
 
 ExprPtr ModelBuilder::member(const ExprPtr& receiver, const VarDeclPtr& variable) {
     const Token name = token(TokenType::Identifier, variable->getName());
-    MemberAccessPtr access = spanning(MemberAccess::create(receiver, name), receiver->getFirstToken(), name,
-                                      variable->getType());
+    MemberAccessPtr access =
+        spanning(MemberAccess::create(receiver, name), receiver->getFirstToken(), name, variable->getType());
     access->setMember(variable);
     return access;
 }

@@ -16,9 +16,9 @@ namespace Kelvo::Testing {
 
 inline std::shared_ptr<Core::EvaluatorContext> roboticsContext() {
     auto context = std::make_shared<Core::EvaluatorContext>();
-    for (auto registerBundle : {Math_register_factories, Physics_register_factories, Physics1D_register_factories,
-                                Physics3D_register_factories, DriveTrain_register_factories,
-                                Robotics_register_factories})
+    for (auto registerBundle :
+         {Math_register_factories, Physics_register_factories, Physics1D_register_factories,
+          Physics3D_register_factories, DriveTrain_register_factories, Robotics_register_factories})
         registerBundle(context.get());
     return context;
 }

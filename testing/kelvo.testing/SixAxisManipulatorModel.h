@@ -27,8 +27,8 @@ namespace Kelvo::Testing {
 struct SixAxisManipulatorModel {
     static constexpr double kLinkLength = 0.5;
     // Unit axes of the six hinges and of the last link's free end: z, y, y, z, y, z, z.
-    static constexpr std::array<std::array<double, 3>, 7> kJointAxes = {{
-        {0, 0, 1}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}}};
+    static constexpr std::array<std::array<double, 3>, 7> kJointAxes = {
+        {{0, 0, 1}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}}};
     static constexpr std::array<double, 6> kInitialAngles = {0.1, -0.2, 0.3, 0.4, -0.5, 0.6};
     static constexpr std::array<double, 2> kCommandedAngles = {0.25, -0.5};
 

@@ -30,7 +30,7 @@ int SnapLayout::addBody(int system, std::optional<Pose> pose) {
 }
 
 int SnapLayout::addConnector(bool on_body, int owner, const Vector& position, const Vector& main_axis,
-                           const Vector& normal) {
+                             const Vector& normal) {
     connectors.push_back(Connector{on_body, owner, position, main_axis, normal});
     return static_cast<int>(connectors.size()) - 1;
 }
@@ -313,8 +313,10 @@ SnapLayout starLayout(int leaves, std::mt19937_64& rng) {
     for (int i = 0; i < leaves; ++i) {
         const int hubSide = addRandomConnector(layout, true, hub, rng);
         const int leafSide = addRandomConnector(layout, true, layout.addBody(0), rng);
-        if (chance(rng, 0.5)) addRandomMate(layout, 0, hubSide, leafSide, rng);
-        else addRandomMate(layout, 0, leafSide, hubSide, rng);
+        if (chance(rng, 0.5))
+            addRandomMate(layout, 0, hubSide, leafSide, rng);
+        else
+            addRandomMate(layout, 0, leafSide, hubSide, rng);
     }
     order(layout.mates, MateOrder::Shuffled, rng);
     return layout;
@@ -328,8 +330,10 @@ SnapLayout treeLayout(int bodies, std::mt19937_64& rng) {
         if (i == 0) continue;
         const int parentSide = addRandomConnector(layout, true, pick(rng, i), rng);
         const int childSide = addRandomConnector(layout, true, body, rng);
-        if (chance(rng, 0.5)) addRandomMate(layout, 0, parentSide, childSide, rng);
-        else addRandomMate(layout, 0, childSide, parentSide, rng);
+        if (chance(rng, 0.5))
+            addRandomMate(layout, 0, parentSide, childSide, rng);
+        else
+            addRandomMate(layout, 0, childSide, parentSide, rng);
     }
     order(layout.mates, MateOrder::Shuffled, rng);
     return layout;
@@ -392,8 +396,10 @@ SnapLayout randomLayout(int bodies, std::mt19937_64& rng) {
     for (int i = 1; i < count; ++i) {
         const int earlier = connectorOn(owners[pick(rng, i)]);
         const int later = connectorOn(owners[i]);
-        if (chance(rng, 0.5)) addRandomMate(layout, pick(rng, systems), earlier, later, rng);
-        else addRandomMate(layout, pick(rng, systems), later, earlier, rng);
+        if (chance(rng, 0.5))
+            addRandomMate(layout, pick(rng, systems), earlier, later, rng);
+        else
+            addRandomMate(layout, pick(rng, systems), later, earlier, rng);
     }
     for (int i = 0; i < count / 5; ++i) {
         const int first = connectorOn(owners[pick(rng, count)]);
@@ -417,8 +423,9 @@ std::shared_ptr<Core::Object> lyingObject(int kind) {
         case 4: return objectClaiming<Mate, Prismatic>();
         case 5: return objectClaiming<Mate, Cylindrical>();
         case 6: return objectClaiming<Physics3D::Bodies::RigidBody, Physics3D::System>();
-        default: throw std::out_of_range("lyingObject expects a kind below " + std::to_string(kLyingObjects) +
-                                         ", got " + std::to_string(kind));
+        default:
+            throw std::out_of_range("lyingObject expects a kind below " + std::to_string(kLyingObjects) + ", got " +
+                                    std::to_string(kind));
     }
 }
 

@@ -41,27 +41,27 @@ enum class MateKind { Plain, Hinge, Prismatic, Cylindrical };
 // object is stored into the field of its owner first, so the evaluator makes that its owner.
 struct SnapLayout {
     struct System {
-        int parent = -1;              // -1 for the root
-        bool has_transform = true;    // a local_transform object, at the identity unless posed
+        int parent = -1;            // -1 for the root
+        bool has_transform = true;  // a local_transform object, at the identity unless posed
         std::optional<Pose> pose;
         std::vector<int> kinematically_controlled;  // bodies its list names
     };
     struct Body {
         int system = 0;
-        bool has_kinematics = true;   // kinematics with a local_transform object
+        bool has_kinematics = true;  // kinematics with a local_transform object
         std::optional<Pose> pose;
     };
     struct Connector {
-        bool on_body = true;          // owned by a body, or else by a system
+        bool on_body = true;  // owned by a body, or else by a system
         int owner = 0;
         Vector position, main_axis, normal;
     };
     struct Mate {
         MateKind kind = MateKind::Hinge;
-        int holder = 0;               // the system whose field holds it
+        int holder = 0;  // the system whose field holds it
         int connector0 = 0, connector1 = 0;
-        double angle = 0;             // initial_angle of hinges and cylindrical mates
-        double offset = 0;            // position of prismatic and cylindrical mates
+        double angle = 0;   // initial_angle of hinges and cylindrical mates
+        double offset = 0;  // position of prismatic and cylindrical mates
     };
 
     std::vector<System> systems{System{}};

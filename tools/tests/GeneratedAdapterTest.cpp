@@ -51,9 +51,9 @@ TEST_F(Registered, FactoriesMakeBareInstancesOfTheirClass) {
 
 TEST_F(Registered, StaticMethodsConvertTheirArguments) {
     EXPECT_EQ(xy(context().callStaticMethod("Sample::Point::make", {Any(1), Any(2.5)})), std::make_pair(1.0, 2.5));
-    EXPECT_EQ(xy(context().callStaticMethod("Sample::Point::centroid",
-                                            {Any(std::vector<Any>{point(0, 0), point(2, 4)})})),
-              std::make_pair(1.0, 2.0));
+    EXPECT_EQ(
+        xy(context().callStaticMethod("Sample::Point::centroid", {Any(std::vector<Any>{point(0, 0), point(2, 4)})})),
+        std::make_pair(1.0, 2.0));
     EXPECT_EQ(context().callStaticMethod("Sample::Point::spread", {Any(std::vector<Any>{3, 1.5, 2})}), Any(1.5));
     // Natives without an adapter are not registered.
     EXPECT_TRUE(context().callStaticMethod("Sample::Point::origin", {}).isUndefined());
@@ -74,10 +74,16 @@ TEST_F(Registered, AdaptersRefuseShortArgumentLists) {
 
 TEST_F(Registered, ArgumentsMarkedLastFirstAreConvertedFromTheLast) {
     // Both arguments are wrong; the error reported is the one of the argument converted first.
-    EXPECT_THAT([] { context().callStaticMethod("Sample::Point::between", {Any(1.0), Any("x")}); },
-                ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
-    EXPECT_THAT([] { context().callStaticMethod("Sample::Point::make", {Any("x"), Any()}); },
-                ThrowsMessage<std::runtime_error>("Any does not represent a Real"));
+    EXPECT_THAT(
+        [] {
+            context().callStaticMethod("Sample::Point::between", {Any(1.0), Any("x")});
+        },
+        ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
+    EXPECT_THAT(
+        [] {
+            context().callStaticMethod("Sample::Point::make", {Any("x"), Any()});
+        },
+        ThrowsMessage<std::runtime_error>("Any does not represent a Real"));
     EXPECT_EQ(xy(context().callStaticMethod("Sample::Point::between", {point(0, 0), point(2, 2)})),
               std::make_pair(1.0, 1.0));
 }

@@ -168,8 +168,8 @@ TEST(GeneratedClass, UndeclaredKeysBecomeExtraValuesListedLast) {
     leaf.setDynamic("zeta", Any(1));
     leaf.setDynamic("Alpha", Any(2));
     EXPECT_EQ(leaf.getDynamic("zeta"), Any(1));
-    EXPECT_THAT(keys(leaf), ElementsAre("Depth", "anchor", "children", "colour", "enabled", "ids", "label",
-                                        "parent", "samples", "tip", "weight", "zeta", "Alpha"));
+    EXPECT_THAT(keys(leaf), ElementsAre("Depth", "anchor", "children", "colour", "enabled", "ids", "label", "parent",
+                                        "samples", "tip", "weight", "zeta", "Alpha"));
     EXPECT_THAT(keys(Sample::Point()), ElementsAre("x", "y"));
 }
 
@@ -188,9 +188,7 @@ template <typename Base>
 class Answering : public Base {
 public:
     explicit Answering(std::string key) : m_key(std::move(key)) {}
-    Any getDynamic(const std::string& key) const override {
-        return key == m_key ? Any(42.0) : Base::getDynamic(key);
-    }
+    Any getDynamic(const std::string& key) const override { return key == m_key ? Any(42.0) : Base::getDynamic(key); }
 
 private:
     std::string m_key;
@@ -316,16 +314,16 @@ TEST(GeneratedClass, GetValuesUsesTheListingOrder) {
 // or a list inside an extra value.
 using Link = void (*)(Sample::Node& node, std::shared_ptr<Sample::Node> next);
 const std::pair<const char*, Link> kChainLinks[] = {
-    {"single-object field", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
-         node.setDynamic("parent", Any(std::move(next)));
-     }},
-    {"list field", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
+    {"single-object field",
+     [](Sample::Node& node, std::shared_ptr<Sample::Node> next) { node.setDynamic("parent", Any(std::move(next))); }},
+    {"list field",
+     [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
          node.setDynamic("children", Any(std::vector<Any>{Any(std::move(next))}));
      }},
-    {"extra value", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
-         node.setDynamic("next", Any(std::move(next)));
-     }},
-    {"list in an extra value", [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
+    {"extra value",
+     [](Sample::Node& node, std::shared_ptr<Sample::Node> next) { node.setDynamic("next", Any(std::move(next))); }},
+    {"list in an extra value",
+     [](Sample::Node& node, std::shared_ptr<Sample::Node> next) {
          node.setDynamic("next", Any(std::vector<Any>{Any(1), Any(std::vector<Any>{Any(std::move(next))})}));
      }},
 };

@@ -43,25 +43,34 @@ std::vector<std::pair<std::string, std::string>> actuatorFields(const std::strin
 // Every class, in the order the bundle registers them.
 const std::vector<ClassRow>& driveTrainClasses() {
     static const std::vector<ClassRow> rows = {
-        {"DriveTrain::Engine", "Physics1D::Interactions::Interaction",
+        {"DriveTrain::Engine",
+         "Physics1D::Interactions::Interaction",
          {"RPMTorqueList", "charges", "enabled", "idleRPM", "idleTorque", "max_force", "min_force", "throttle"},
          {}},
-        {"DriveTrain::Gear", "Physics1D::Interactions::Mate",
-         {"charges", "damping", "enabled", "max_force", "min_force", "ratio", "stiffness"}, {}},
-        {"DriveTrain::HingeActuator", "Physics3D::Interactions::Hinge",
+        {"DriveTrain::Gear",
+         "Physics1D::Interactions::Mate",
+         {"charges", "damping", "enabled", "max_force", "min_force", "ratio", "stiffness"},
+         {}},
+        {"DriveTrain::HingeActuator",
+         "Physics3D::Interactions::Hinge",
          {"charges", "connector_1d", "damping", "enabled", "initial_angle", "stiffness"},
          actuatorFields("Physics1D::Charges::RotationalConnector")},
-        {"DriveTrain::PrismaticActuator", "Physics3D::Interactions::Prismatic",
+        {"DriveTrain::PrismaticActuator",
+         "Physics3D::Interactions::Prismatic",
          {"charges", "connector_1d", "damping", "enabled", "position", "stiffness"},
          actuatorFields("Physics1D::Charges::LinearConnector")},
         {"DriveTrain::RPMTorquePair", "Kelvo::Core::Object", {"rpm", "torque"}, {}},
-        {"DriveTrain::Shaft", "Physics1D::Bodies::RotationalBody", {"inertia", "input", "kinematics", "output"},
+        {"DriveTrain::Shaft",
+         "Physics1D::Bodies::RotationalBody",
+         {"inertia", "input", "kinematics", "output"},
          {{"inertia", "Physics1D::Bodies::Inertia"},
           {"input", "Physics1D::Charges::RotationalConnector"},
           {"kinematics", "Physics1D::Bodies::RotationalKinematics"},
           {"output", kConnector1D}}},
-        {"DriveTrain::TorqueMotor", "Physics1D::Interactions::Interaction",
-         {"charges", "enabled", "max_force", "min_force"}, {}},
+        {"DriveTrain::TorqueMotor",
+         "Physics1D::Interactions::Interaction",
+         {"charges", "enabled", "max_force", "min_force"},
+         {}},
         {"DriveTrain::TorqueMotorInput", "Physics::Signals::Input", {"motor"}, {{"motor", "DriveTrain::TorqueMotor"}}},
     };
     return rows;
@@ -69,9 +78,9 @@ const std::vector<ClassRow>& driveTrainClasses() {
 
 class DriveTrainClasses : public ::testing::Test {
 protected:
-    std::shared_ptr<EvaluatorContext> context = registeredContext(
-        {Physics_register_factories, Physics3D_register_factories, Physics1D_register_factories,
-         DriveTrain_register_factories});
+    std::shared_ptr<EvaluatorContext> context =
+        registeredContext({Physics_register_factories, Physics3D_register_factories, Physics1D_register_factories,
+                           DriveTrain_register_factories});
     ObjectPtr make(const std::string& key) const { return Kelvo::Testing::make(*context, key); }
 };
 

@@ -24,8 +24,7 @@ std::shared_ptr<Matrix3x3> Matrix3x3::fromRowMajor(double e00, double e01, doubl
 }
 
 // Values beyond the first three of a list are ignored.
-std::shared_ptr<Matrix3x3> Matrix3x3::fromRows(std::vector<double> r0, std::vector<double> r1,
-                                               std::vector<double> r2) {
+std::shared_ptr<Matrix3x3> Matrix3x3::fromRows(std::vector<double> r0, std::vector<double> r1, std::vector<double> r2) {
     requireValues("Math::Matrix3x3::fromRows", 'r', 3, {&r0, &r1, &r2});
     return fromRowMajor(r0[0], r0[1], r0[2], r1[0], r1[1], r1[2], r2[0], r2[1], r2[2]);
 }

@@ -35,8 +35,8 @@ std::shared_ptr<Matrix4x4> Matrix4x4::fromRowMajor(double e00, double e01, doubl
 }
 
 // Values beyond the first four of a list are ignored.
-std::shared_ptr<Matrix4x4> Matrix4x4::fromRows(std::vector<double> r0, std::vector<double> r1,
-                                               std::vector<double> r2, std::vector<double> r3) {
+std::shared_ptr<Matrix4x4> Matrix4x4::fromRows(std::vector<double> r0, std::vector<double> r1, std::vector<double> r2,
+                                               std::vector<double> r3) {
     requireValues("Math::Matrix4x4::fromRows", 'r', 4, {&r0, &r1, &r2, &r3});
     return fromRowMajor(r0[0], r0[1], r0[2], r0[3], r1[0], r1[1], r1[2], r1[3], r2[0], r2[1], r2[2], r2[3], r3[0],
                         r3[1], r3[2], r3[3]);

@@ -39,8 +39,8 @@ TEST_F(MathAdapters, NewObjectsListTheirComponentsInByteOrderOfTheKeys) {
     q->setDynamic("w", Any(4.0));
     EntryList entries;
     q->extractEntriesTo(entries);
-    EXPECT_THAT(entries, ElementsAre(Entry("w", Any(4.0)), Entry("x", Any(1.0)), Entry("y", Any(2.0)),
-                                     Entry("z", Any(3.0))));
+    EXPECT_THAT(entries,
+                ElementsAre(Entry("w", Any(4.0)), Entry("x", Any(1.0)), Entry("y", Any(2.0)), Entry("z", Any(3.0))));
 
     auto m = Math::Matrix4x4::fromRows({1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16});
     m->setDynamic("label", Any("frame"));
@@ -59,15 +59,16 @@ TEST_F(MathAdapters, ComponentsAreRealsByName) {
     v->setDynamic("x", Any(3));
     EXPECT_EQ(v->getDynamic("x"), Any(3.0));
     v->setDynamic("y", Any(1.5));
-    EXPECT_THAT([&] { v->setDynamic("y", Any("high")); }, ThrowsMessage<std::runtime_error>("Any does not represent a Real"));
+    EXPECT_THAT([&] { v->setDynamic("y", Any("high")); },
+                ThrowsMessage<std::runtime_error>("Any does not represent a Real"));
     EXPECT_EQ(v->y(), 1.5);
     EXPECT_TRUE(v->getDynamic("w").isUndefined());
     v->setDynamic("w", Any(7));  // not a component: an extra value, listed after them
     EXPECT_EQ(v->getDynamic("w"), Any(7));
     EntryList entries;
     v->extractEntriesTo(entries);
-    EXPECT_THAT(entries, ElementsAre(Entry("x", Any(3.0)), Entry("y", Any(1.5)), Entry("z", Any(0.0)),
-                                     Entry("w", Any(7))));
+    EXPECT_THAT(entries,
+                ElementsAre(Entry("x", Any(3.0)), Entry("y", Any(1.5)), Entry("z", Any(0.0)), Entry("w", Any(7))));
 }
 
 TEST_F(MathAdapters, EveryStaticAdapterConvertsCallsAndWraps) {
@@ -178,19 +179,32 @@ TEST_F(MathAdapters, WrongArgumentsAreRefusedBeforeAnythingIsBuilt) {
     };
     const Case cases[] = {
         // Conversions of the dynamic values.
-        {[] { callStatic("Math::Matrix3x3::fromRows", {array({1, 2, 3}), Any(1.0), array({1, 2, 3})}); },
+        {[] {
+             callStatic("Math::Matrix3x3::fromRows", {array({1, 2, 3}), Any(1.0), array({1, 2, 3})});
+         },
          "Any does not represent an Array"},
-        {[] { callStatic("Math::Matrix3x3::fromRows", {array({1, "x", 3}), array({}), array({})}); },
+        {[] {
+             callStatic("Math::Matrix3x3::fromRows", {array({1, "x", 3}), array({}), array({})});
+         },
          "Any does not represent a Real"},
-        {[] { callStatic("Math::Matrix4x4::fromVec3Quat", {Any(), object(quat(0, 0, 0, 1))}); },
+        {[] {
+             callStatic("Math::Matrix4x4::fromVec3Quat", {Any(), object(quat(0, 0, 0, 1))});
+         },
          "Any does not represent an Object"},
         {[&] { v->callDynamic("dot", {Any(2.0)}); }, "Any does not represent an Object"},
         // Short argument lists, short rows, and objects of another class.
-        {[] { callStatic("Math::Vec3::fromXYZ", {1, 2}); }, "Math::Vec3::fromXYZ expects 3 arguments, got 2"},
+        {[] {
+             callStatic("Math::Vec3::fromXYZ", {1, 2});
+         },
+         "Math::Vec3::fromXYZ expects 3 arguments, got 2"},
         {[&] { v->callDynamic("cross", {}); }, "Math::Vec3::cross expects 1 argument, got 0"},
-        {[] { callStatic("Math::Matrix3x3::fromRows", {array({1, 2, 3}), array({1, 2}), array({1, 2, 3})}); },
+        {[] {
+             callStatic("Math::Matrix3x3::fromRows", {array({1, 2, 3}), array({1, 2}), array({1, 2, 3})});
+         },
          "Math::Matrix3x3::fromRows: r1 holds 2 values, needs 3"},
-        {[] { callStatic("Math::Matrix4x4::fromVec3Quat", {object(quat(0, 0, 0, 1)), object(vec(0, 0, 0))}); },
+        {[] {
+             callStatic("Math::Matrix4x4::fromVec3Quat", {object(quat(0, 0, 0, 1)), object(vec(0, 0, 0))});
+         },
          "Math::Matrix4x4::fromVec3Quat: v is empty"},
         {[&] { v->callDynamic("dot", {object(quat(0, 0, 0, 1))}); }, "Math::Vec3::dot: rhs is empty"},
         {[] { callStatic("Math::Quat::normal", {object(vec(0, 0, 0))}); }, "Math::Quat::normal: q is empty"},
@@ -210,9 +224,10 @@ TEST_F(MathAdapters, StaticMethodsAndOtherClassesAreNotInAMethodTable) {
     EXPECT_TRUE(v->callDynamic("fromXYZ", {1, 2, 3}).isUndefined());
     EXPECT_TRUE(Math::Matrix3x3::diag(1, 1, 1)->callDynamic("transpose", {}).isUndefined());
     EXPECT_TRUE(std::make_shared<Math::Utils>()->callDynamic("mean", {array({1})}).isUndefined());
-    EXPECT_EQ(log.text(), "error fromXYZ was not found and will return Any::Undefined\n"
-                          "error transpose was not found and will return Any::Undefined\n"
-                          "error mean was not found and will return Any::Undefined\n");
+    EXPECT_EQ(log.text(),
+              "error fromXYZ was not found and will return Any::Undefined\n"
+              "error transpose was not found and will return Any::Undefined\n"
+              "error mean was not found and will return Any::Undefined\n");
 }
 
 }  // namespace

@@ -26,11 +26,11 @@ const Values identity4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 TEST(Matrix3x3, BuildersReadRowsAndColumns) {
     EXPECT_TRUE(sameValues(values(Math::Matrix3x3::fromRows({1, 2, 3}, {4, 5, 6}, {7, 8, 9})), values(oneToNine())));
-    EXPECT_TRUE(sameValues(values(Math::Matrix3x3::fromColumns({1, 2, 3}, {4, 5, 6}, {7, 8, 9})),
-                           {1, 4, 7, 2, 5, 8, 3, 6, 9}));
+    EXPECT_TRUE(
+        sameValues(values(Math::Matrix3x3::fromColumns({1, 2, 3}, {4, 5, 6}, {7, 8, 9})), {1, 4, 7, 2, 5, 8, 3, 6, 9}));
     // Values beyond the third are ignored.
-    EXPECT_TRUE(sameValues(values(Math::Matrix3x3::fromRows({1, 2, 3, 99}, {4, 5, 6}, {7, 8, 9, 99})),
-                           values(oneToNine())));
+    EXPECT_TRUE(
+        sameValues(values(Math::Matrix3x3::fromRows({1, 2, 3, 99}, {4, 5, 6}, {7, 8, 9, 99})), values(oneToNine())));
     EXPECT_TRUE(sameValues(values(Math::Matrix3x3::diag(1, 2, 3)), {1, 0, 0, 0, 2, 0, 0, 0, 3}));
 }
 
@@ -155,13 +155,21 @@ TEST(Matrices, EmptyOperandsAndShortListsAreRefusedByName) {
         const char* message;
     };
     const Case cases[] = {
-        {[] { Math::Matrix3x3::fromRows({1, 2, 3}, {4, 5}, {7, 8, 9}); },
+        {[] {
+             Math::Matrix3x3::fromRows({1, 2, 3}, {4, 5}, {7, 8, 9});
+         },
          "Math::Matrix3x3::fromRows: r1 holds 2 values, needs 3"},
-        {[] { Math::Matrix3x3::fromColumns({}, {4, 5}, {7, 8, 9}); },
+        {[] {
+             Math::Matrix3x3::fromColumns({}, {4, 5}, {7, 8, 9});
+         },
          "Math::Matrix3x3::fromColumns: c0 holds 0 values, needs 3"},
-        {[] { Math::Matrix4x4::fromRows({1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1}); },
+        {[] {
+             Math::Matrix4x4::fromRows({1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1});
+         },
          "Math::Matrix4x4::fromRows: r3 holds 1 value, needs 4"},
-        {[] { Math::Matrix4x4::fromColumns({1, 2, 3, 4}, {1, 2, 3}, {1, 2, 3, 4}, {1, 2, 3, 4}); },
+        {[] {
+             Math::Matrix4x4::fromColumns({1, 2, 3, 4}, {1, 2, 3}, {1, 2, 3, 4}, {1, 2, 3, 4});
+         },
          "Math::Matrix4x4::fromColumns: c1 holds 3 values, needs 4"},
         {[&] { Math::Matrix4x4::fromVec3Quat(noVector, nullptr); }, "Math::Matrix4x4::fromVec3Quat: v is empty"},
         {[&] { Math::Matrix4x4::fromVec3Quat(vec(0, 0, 0), nullptr); }, "Math::Matrix4x4::fromVec3Quat: q is empty"},

@@ -19,12 +19,24 @@ using ::testing::ThrowsMessage;
 const char* const classNames[] = {"Matrix3x3", "Matrix4x4", "Quat", "Utils", "Vec3"};
 
 // Every method name of the bundle, static or instance.
-const std::set<std::string> methodNames = {
-    "fromRowMajor", "fromRows", "fromColumns", "diag", "fromVec3Quat", "inverse", "postMult", "preMult",
-    "transform3x3", "transform3x3inv", "transpose", "getInvTranslate", "getTranslate", "getRotate", "copy",
-    "rotate", "conj", "angleAxis", "fromTo", "normal", "fromXYZW", "mean", "median", "harmonicMean", "min",
-    "max", "sum", "equals", "length", "dot", "cross", "getOrthogonalUnitVector", "fromXYZ", "X_AXIS",
-    "Y_AXIS", "Z_AXIS"};
+const std::set<std::string> methodNames = {"fromRowMajor", "fromRows",
+                                           "fromColumns",  "diag",
+                                           "fromVec3Quat", "inverse",
+                                           "postMult",     "preMult",
+                                           "transform3x3", "transform3x3inv",
+                                           "transpose",    "getInvTranslate",
+                                           "getTranslate", "getRotate",
+                                           "copy",         "rotate",
+                                           "conj",         "angleAxis",
+                                           "fromTo",       "normal",
+                                           "fromXYZW",     "mean",
+                                           "median",       "harmonicMean",
+                                           "min",          "max",
+                                           "sum",          "equals",
+                                           "length",       "dot",
+                                           "cross",        "getOrthogonalUnitVector",
+                                           "fromXYZ",      "X_AXIS",
+                                           "Y_AXIS",       "Z_AXIS"};
 
 // A registered entry either answers or refuses the arguments; a missing one gives Undefined.
 bool answers(const std::function<Any()>& call) {
@@ -122,29 +134,44 @@ TEST_F(MathRegistration, RegistersExactlyTheBundlesKeysAndMethodTableEntries) {
     EXPECT_EQ(binaryOperators.size(), 20u);
     EXPECT_EQ(unaryOperators, (std::set<std::string>{"Math::operator_-::Math.Quat", "Math::operator_-::Math.Vec3"}));
 
-    EXPECT_EQ(factoryKeys(context), (std::set<std::string>{"Math::Matrix3x3", "Math::Matrix4x4", "Math::Quat",
-                                                           "Math::Utils", "Math::Vec3"}));
+    EXPECT_EQ(factoryKeys(context),
+              (std::set<std::string>{"Math::Matrix3x3", "Math::Matrix4x4", "Math::Quat", "Math::Utils", "Math::Vec3"}));
     auto statics = staticKeys(context);
     EXPECT_EQ(statics.size(), 23u);
-    EXPECT_EQ(statics, (std::set<std::string>{
-                           "Math::Matrix3x3::fromRowMajor", "Math::Matrix3x3::fromRows", "Math::Matrix3x3::fromColumns",
-                           "Math::Matrix3x3::diag", "Math::Matrix4x4::fromRowMajor", "Math::Matrix4x4::fromRows",
-                           "Math::Matrix4x4::fromColumns", "Math::Matrix4x4::fromVec3Quat", "Math::Quat::angleAxis",
-                           "Math::Quat::fromTo", "Math::Quat::normal", "Math::Quat::fromXYZW", "Math::Utils::mean",
-                           "Math::Utils::median", "Math::Utils::harmonicMean", "Math::Utils::min", "Math::Utils::max",
-                           "Math::Utils::sum", "Math::Utils::equals", "Math::Vec3::fromXYZ", "Math::Vec3::X_AXIS",
-                           "Math::Vec3::Y_AXIS", "Math::Vec3::Z_AXIS"}));
+    EXPECT_EQ(statics, (std::set<std::string>{"Math::Matrix3x3::fromRowMajor",
+                                              "Math::Matrix3x3::fromRows",
+                                              "Math::Matrix3x3::fromColumns",
+                                              "Math::Matrix3x3::diag",
+                                              "Math::Matrix4x4::fromRowMajor",
+                                              "Math::Matrix4x4::fromRows",
+                                              "Math::Matrix4x4::fromColumns",
+                                              "Math::Matrix4x4::fromVec3Quat",
+                                              "Math::Quat::angleAxis",
+                                              "Math::Quat::fromTo",
+                                              "Math::Quat::normal",
+                                              "Math::Quat::fromXYZW",
+                                              "Math::Utils::mean",
+                                              "Math::Utils::median",
+                                              "Math::Utils::harmonicMean",
+                                              "Math::Utils::min",
+                                              "Math::Utils::max",
+                                              "Math::Utils::sum",
+                                              "Math::Utils::equals",
+                                              "Math::Vec3::fromXYZ",
+                                              "Math::Vec3::X_AXIS",
+                                              "Math::Vec3::Y_AXIS",
+                                              "Math::Vec3::Z_AXIS"}));
 
     auto entries = methodTableEntries();
     EXPECT_EQ(entries.size(), 18u);
-    EXPECT_EQ(entries, (std::set<std::string>{
-                           "Math::Matrix4x4.inverse", "Math::Matrix4x4.postMult", "Math::Matrix4x4.preMult",
-                           "Math::Matrix4x4.transform3x3", "Math::Matrix4x4.transform3x3inv",
-                           "Math::Matrix4x4.transpose", "Math::Matrix4x4.getInvTranslate",
-                           "Math::Matrix4x4.getTranslate", "Math::Matrix4x4.getRotate", "Math::Matrix4x4.copy",
-                           "Math::Quat.rotate", "Math::Quat.conj", "Math::Quat.inverse", "Math::Vec3.length",
-                           "Math::Vec3.normal", "Math::Vec3.dot", "Math::Vec3.cross",
-                           "Math::Vec3.getOrthogonalUnitVector"}));
+    EXPECT_EQ(
+        entries,
+        (std::set<std::string>{
+            "Math::Matrix4x4.inverse", "Math::Matrix4x4.postMult", "Math::Matrix4x4.preMult",
+            "Math::Matrix4x4.transform3x3", "Math::Matrix4x4.transform3x3inv", "Math::Matrix4x4.transpose",
+            "Math::Matrix4x4.getInvTranslate", "Math::Matrix4x4.getTranslate", "Math::Matrix4x4.getRotate",
+            "Math::Matrix4x4.copy", "Math::Quat.rotate", "Math::Quat.conj", "Math::Quat.inverse", "Math::Vec3.length",
+            "Math::Vec3.normal", "Math::Vec3.dot", "Math::Vec3.cross", "Math::Vec3.getOrthogonalUnitVector"}));
 }
 
 TEST_F(MathRegistration, RegisteringAgainOrElsewhereChangesNothing) {
@@ -177,10 +204,16 @@ TEST_F(MathRegistration, OperatorAdaptersConvertLeftThenRight) {
         {"Math::operator_-::Math.Matrix3x3::Math.Matrix3x3", m3, m3, "Math::Matrix3x3", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"Math::operator_*::Math.Matrix3x3::Math.Matrix3x3", m3, m3, "Math::Matrix3x3", {1, 0, 0, 0, 4, 0, 0, 0, 9}},
         {"Math::operator_*::Math.Matrix3x3::Math.Vec3", m3, v, "Math::Vec3", {1, 4, 9}},
-        {"Math::operator_+::Math.Matrix4x4::Math.Matrix4x4", m4, m4, "Math::Matrix4x4",
+        {"Math::operator_+::Math.Matrix4x4::Math.Matrix4x4",
+         m4,
+         m4,
+         "Math::Matrix4x4",
          {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 2, 4, 6, 2}},
         {"Math::operator_-::Math.Matrix4x4::Math.Matrix4x4", m4, m4, "Math::Matrix4x4", Values(16, 0.0)},
-        {"Math::operator_*::Math.Matrix4x4::Math.Matrix4x4", m4, m4, "Math::Matrix4x4",
+        {"Math::operator_*::Math.Matrix4x4::Math.Matrix4x4",
+         m4,
+         m4,
+         "Math::Matrix4x4",
          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 4, 6, 1}},
         {"Math::operator_*::Math.Quat::Real", q, Any(2.0), "Math::Quat", {2, 4, 6, 8}},
         {"Math::operator_*::Real::Math.Quat", Any(2), q, "Math::Quat", {2, 4, 6, 8}},

@@ -12,8 +12,8 @@
 
 namespace {
 
-using MathTesting::same;
 using Math::Utils;
+using MathTesting::same;
 using List = std::vector<double>;
 
 const double inf = std::numeric_limits<double>::infinity();
@@ -93,7 +93,7 @@ TEST(Utils, EqualsUsesAnAbsoluteTolerance) {
     const Case cases[] = {
         {1, 1 + 1e-9, true},
         {1, 1 + 1e-7, false},
-        {1e9, 1e9 + 1, false},  // the tolerance does not scale
+        {1e9, 1e9 + 1, false},             // the tolerance does not scale
         {0, std::ldexp(1.0, -26), false},  // strictly below 2^-26
         {0, std::nextafter(std::ldexp(1.0, -26), 0.0), true},
         {NAN, NAN, false},

@@ -75,8 +75,8 @@ TEST(Vec3, OrthogonalUnitVectorCrossesWithTheAxisOfTheSmallestComponent) {
         Vec3Ptr axis;
     };
     const Case cases[] = {
-        {{1, 0, 0}, Math::Vec3::Z_AXIS()}, {{0, 1, 0}, Math::Vec3::Z_AXIS()}, {{0, 0, 1}, Math::Vec3::Y_AXIS()},
-        {{1, 1, 5}, Math::Vec3::Y_AXIS()}, {{1, 5, 1}, Math::Vec3::Z_AXIS()}, {{5, 1, 1}, Math::Vec3::Z_AXIS()},
+        {{1, 0, 0}, Math::Vec3::Z_AXIS()}, {{0, 1, 0}, Math::Vec3::Z_AXIS()},  {{0, 0, 1}, Math::Vec3::Y_AXIS()},
+        {{1, 1, 5}, Math::Vec3::Y_AXIS()}, {{1, 5, 1}, Math::Vec3::Z_AXIS()},  {{5, 1, 1}, Math::Vec3::Z_AXIS()},
         {{1, 1, 1}, Math::Vec3::Z_AXIS()}, {{-1, 3, 2}, Math::Vec3::X_AXIS()}, {{0, 0, 0}, Math::Vec3::Z_AXIS()},
     };
     for (const Case& c : cases) {

@@ -37,14 +37,19 @@ const std::string kSignals = "Physics::Signals::";
 // Every class, in the order the bundle registers them.
 const std::vector<ClassRow>& physicsClasses() {
     static const std::vector<ClassRow> rows = {
-        {"Physics::Bodies::Body", kRoot, {"inertia", "kinematics"},
+        {"Physics::Bodies::Body",
+         kRoot,
+         {"inertia", "kinematics"},
          {{"inertia", "Physics::Bodies::Inertia"}, {"kinematics", "Physics::Bodies::Kinematics"}}},
         {"Physics::Bodies::Inertia", kRoot, {}, {}},
         {"Physics::Bodies::Kinematics", kRoot, {}, {}},
         {"Physics::Charges::Charge", kRoot, {}, {}},
-        {"Physics::Charges::ContactGeometry", "Physics::Charges::Charge", {"material"},
+        {"Physics::Charges::ContactGeometry",
+         "Physics::Charges::Charge",
+         {"material"},
          {{"material", "Physics::Charges::Material"}}},
-        {"Physics::Charges::Material", kRoot,
+        {"Physics::Charges::Material",
+         kRoot,
          {"damping_capacity", "density", "elastic_limit", "failure_limit", "poissons_ratio", "relaxation_time",
           "youngs_modulus"},
          {}},
@@ -55,7 +60,8 @@ const std::vector<ClassRow>& physicsClasses() {
         {kContact + "AdhesionType", kContact + "NormalInteraction", {"viscosity"}, {}},
         {kContact + "AreaDependentElasticityType", kContact + "ElasticityType", {"relaxation_time", "stiffness"}, {}},
         {kContact + "ElasticityType", kContact + "NormalInteraction", {"relaxation_time", "stiffness"}, {}},
-        {kContact + "Model", kRoot,
+        {kContact + "Model",
+         kRoot,
          {"adhesion", "elasticity", "friction", "material_1", "material_2", "normal_restitution",
           "tangential_restitution"},
          {{"adhesion", kContact + "AdhesionType"},
@@ -74,9 +80,13 @@ const std::vector<ClassRow>& physicsClasses() {
         {kSignals + "Output", kRoot, {}, {}},
         {kSignals + "OutputSignal", kRoot, {"source"}, {{"source", kSignals + "Output"}}},
         {kSignals + "RealInputSignal", kSignals + "InputSignal", {"target", "value"}, {{"target", kSignals + "Input"}}},
-        {kSignals + "RealOutputSignal", kSignals + "OutputSignal", {"source", "value"},
+        {kSignals + "RealOutputSignal",
+         kSignals + "OutputSignal",
+         {"source", "value"},
          {{"source", kSignals + "Output"}}},
-        {kSignals + "Vec3OutputSignal", kSignals + "OutputSignal", {"source", "value"},
+        {kSignals + "Vec3OutputSignal",
+         kSignals + "OutputSignal",
+         {"source", "value"},
          {{"source", kSignals + "Output"}, {"value", "Math::Vec3"}}},
         {"Physics::System", kRoot, {}, {}},
     };
@@ -149,8 +159,11 @@ TEST_F(PhysicsClasses, ChargeListsKeepTheirLengthAndFailPartWay) {
                 ThrowsMessage<std::runtime_error>("Any does not represent an Array"));
     EXPECT_TRUE(interaction->charges().empty());
 
-    EXPECT_THAT([&] { interaction->setDynamic("charges", Any(std::vector<Any>{Any(charge), Any(2.0), Any(charge)})); },
-                ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
+    EXPECT_THAT(
+        [&] {
+            interaction->setDynamic("charges", Any(std::vector<Any>{Any(charge), Any(2.0), Any(charge)}));
+        },
+        ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
     EXPECT_THAT(interaction->charges(), ElementsAre(charge));
 
     interaction->setDynamic("charges", Any(std::vector<Any>{}));

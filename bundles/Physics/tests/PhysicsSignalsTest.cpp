@@ -86,10 +86,16 @@ TEST_F(PhysicsSignalBuilders, ConvertTheEndpointBeforeTheValueAndRefuseShortCall
     for (const Builder& builder : builders) {
         SCOPED_TRACE(builder.signalClass);
         Any endpoint(make(*context, builder.endpointClass));
-        EXPECT_THAT([&] { build(builder, {Any("wrong"), Any()}); },
-                    ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
-        EXPECT_THAT([&] { build(builder, {Any("wrong"), endpoint}); },
-                    ThrowsMessage<std::runtime_error>(builder.wrongValueMessage));
+        EXPECT_THAT(
+            [&] {
+                build(builder, {Any("wrong"), Any()});
+            },
+            ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
+        EXPECT_THAT(
+            [&] {
+                build(builder, {Any("wrong"), endpoint});
+            },
+            ThrowsMessage<std::runtime_error>(builder.wrongValueMessage));
         EXPECT_THAT([&] { build(builder, {builder.value}); },
                     ThrowsMessage<std::runtime_error>(builder.signalClass + "::create expects 2 arguments, got 1"));
         EXPECT_NO_THROW(build(builder, {builder.value, endpoint, Any("ignored")}));

@@ -18,9 +18,8 @@ std::shared_ptr<Math::Matrix3x3> Inertia::symmetric_tensor(std::shared_ptr<Math:
         throw std::runtime_error(
             "Physics3D::Bodies::Inertia::symmetric_tensor expects a Math::Vec3 diagonal, got none");
     }
-    return Math::Matrix3x3::fromRowMajor(diag->x(), e01_10,    e02_20,
-                                         e01_10,    diag->y(), e12_21,
-                                         e02_20,    e12_21,    diag->z());
+    return Math::Matrix3x3::fromRowMajor(diag->x(), e01_10, e02_20, e01_10, diag->y(), e12_21, e02_20, e12_21,
+                                         diag->z());
 }
 
 }  // namespace Physics3D::Bodies

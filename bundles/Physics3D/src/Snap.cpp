@@ -79,8 +79,13 @@ AffineTransform mateOffset(const SnapMate& mate, double twist, const Plain::Vec3
 
 struct Snap::Tables {
     explicit Tables(std::pmr::memory_resource* arena)
-        : mates(arena), frames(arena), enclosing(arena), pending(arena), kinematically_controlled(arena),
-          kinds(arena), field_kinds(arena) {
+        : mates(arena),
+          frames(arena),
+          enclosing(arena),
+          pending(arena),
+          kinematically_controlled(arena),
+          kinds(arena),
+          field_kinds(arena) {
         fields.reserve(32);
     }
 
@@ -365,8 +370,7 @@ void Snap::runPassByPass() {
                 candidates[side].clear();
                 search(snap_mate->connectors[side], *snap_mate, candidates[side]);
             }
-            SPDLOG_TRACE("Candidates for {}: {} {}", ObjectName{mate}, candidates[0].size(),
-                         candidates[1].size());
+            SPDLOG_TRACE("Candidates for {}: {} {}", ObjectName{mate}, candidates[0].size(), candidates[1].size());
             if (auto side = movableSide(candidates[0].size(), candidates[1].size()))
                 place(*snap_mate, *side, candidates[*side].front());
             else if (!candidates[0].empty())
@@ -395,8 +399,10 @@ void Snap::runIndexed() {
     for (const auto& [mate, snap_mate] : m_tables->mates)
         if (snap_mate->common_ancestor) road.addMate(*snap_mate);
     while (const std::optional<SnapIndexedRoad::Move> move = road.next()) {
-        if (move->mate) place(*move->mate, move->side, *move->frame);
-        else forceFrame(*move->frame);
+        if (move->mate)
+            place(*move->mate, move->side, *move->frame);
+        else
+            forceFrame(*move->frame);
     }
 }
 
@@ -407,4 +413,3 @@ void Snap::addRecord(const FramePtr& frame, SnapConstraintType type) {
 }
 
 }  // namespace Physics3D
-

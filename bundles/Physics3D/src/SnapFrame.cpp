@@ -70,8 +70,7 @@ void SnapFrame::updateTransform(const AffineTransform& transform) {
     const Math::Plain::Quat& r = transform.rotation();
     m_transform->setDynamic("position", Kelvo::Core::Any(Math::Vec3::fromXYZ(p.x, p.y, p.z)));
     m_transform->setDynamic("rotation", Kelvo::Core::Any(Math::Quat::fromXYZW(r.x, r.y, r.z, r.w)));
-    SPDLOG_TRACE("Updating transform of {}: {} {} {} {} {} {} {}", FrameName{this}, p.x, p.y, p.z, r.x, r.y, r.z,
-                 r.w);
+    SPDLOG_TRACE("Updating transform of {}: {} {} {} {} {} {} {}", FrameName{this}, p.x, p.y, p.z, r.x, r.y, r.z, r.w);
 }
 
 std::shared_ptr<SnapFrame> findCommonAncestor(const std::shared_ptr<SnapFrame>& a,

@@ -12,8 +12,13 @@
 namespace Physics3D {
 
 SnapIndexedRoad::SnapIndexedRoad(std::size_t mates, std::size_t frames, std::pmr::memory_resource* arena)
-    : m_mates(arena), m_paths(arena), m_frames_on_paths(arena), m_first_link(arena), m_links(arena),
-      m_this_pass(arena), m_next_pass(arena) {
+    : m_mates(arena),
+      m_paths(arena),
+      m_frames_on_paths(arena),
+      m_first_link(arena),
+      m_links(arena),
+      m_this_pass(arena),
+      m_next_pass(arena) {
     m_mates.reserve(mates);
     m_paths.reserve(2 * mates);
     m_frames_on_paths.reserve(2 * mates);
@@ -79,8 +84,10 @@ void SnapIndexedRoad::frameFixed(const SnapFrame& frame) {
         --m_paths[path].free_count;
         const std::size_t position = path / 2;
         if (!sideToMove(position)) continue;
-        if (position >= m_sweep) pushThisPass(position);
-        else m_next_pass.push_back(position);
+        if (position >= m_sweep)
+            pushThisPass(position);
+        else
+            m_next_pass.push_back(position);
     }
 }
 

@@ -49,8 +49,8 @@ TEST(AffineTransform, CompositionReturnsTheUnitRotationWithNonNegativeW) {
     struct Case {
         std::array<double, 4> given, expected;
     };
-    for (const Case& c : {Case{{0, 0, 0, 2}, {0, 0, 0, 1}}, Case{{0, 0, 0, -1}, {0, 0, 0, 1}},
-                          Case{{-1, 0, 0, 0}, {1, 0, 0, 0}}}) {
+    for (const Case& c :
+         {Case{{0, 0, 0, 2}, {0, 0, 0, 1}}, Case{{0, 0, 0, -1}, {0, 0, 0, 1}}, Case{{-1, 0, 0, 0}, {1, 0, 0, 0}}}) {
         AffineTransform t(vec(4, 5, 6), quat(c.given[0], c.given[1], c.given[2], c.given[3]));
         expectPose(t * AffineTransform(), {4, 5, 6}, c.expected, kTolerance);
         expectPose(AffineTransform() * t, {4, 5, 6}, c.expected, kTolerance);
@@ -97,13 +97,12 @@ TEST(AngleBetweenVectors, IsSignedByTheSenseOfTheThirdVector) {
         double expected;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, kPi / 2},
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, -kPi / 2},
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, kPi / 2},      // no sense: stays positive
-        {{2, 0, 0}, {0, 0, -5}, {0, 1, 0}, kPi / 2},     // lengths do not matter
-        {{1, 0, 0}, {-3, 0, 0}, {0, 0, -1}, kPi},        // opposite: pi whatever the third vector
-        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0},            // a zero vector gives 0
-        {{1, 0, 0}, {1e-17, 0, 0}, {0, 0, 1}, 0},        // so does one shorter than epsilon
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, kPi / 2},  {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, -kPi / 2},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, kPi / 2},   // no sense: stays positive
+        {{2, 0, 0}, {0, 0, -5}, {0, 1, 0}, kPi / 2},  // lengths do not matter
+        {{1, 0, 0}, {-3, 0, 0}, {0, 0, -1}, kPi},     // opposite: pi whatever the third vector
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0},         // a zero vector gives 0
+        {{1, 0, 0}, {1e-17, 0, 0}, {0, 0, 1}, 0},     // so does one shorter than epsilon
     };
     for (const Case& c : cases) {
         const double angle = angleBetweenVectors({c.from[0], c.from[1], c.from[2]}, {c.to[0], c.to[1], c.to[2]},

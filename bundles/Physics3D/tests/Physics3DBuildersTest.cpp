@@ -17,8 +17,8 @@
 namespace {
 
 using namespace Kelvo::Testing;
-using ::testing::ElementsAre;
 using ::testing::Each;
+using ::testing::ElementsAre;
 using ::testing::ThrowsMessage;
 
 const std::string kSymmetricTensor = "Physics3D::Bodies::Inertia::symmetric_tensor";
@@ -70,10 +70,16 @@ TEST_F(Physics3DBuilders, SymmetricTensorMirrorsEachOffDiagonalValue) {
 
 TEST_F(Physics3DBuilders, SymmetricTensorConvertsItsArgumentsFromTheLast) {
     Any diagonal(vec3(1, 2, 3));
-    EXPECT_THAT([&] { call(kSymmetricTensor, {Any(), Any(1.0), Any(2.0), Any("c")}); },
-                ThrowsMessage<std::runtime_error>("Any does not represent a Real"));
-    EXPECT_THAT([&] { call(kSymmetricTensor, {Any(), Any(1.0), Any(2.0), Any(3.0)}); },
-                ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
+    EXPECT_THAT(
+        [&] {
+            call(kSymmetricTensor, {Any(), Any(1.0), Any(2.0), Any("c")});
+        },
+        ThrowsMessage<std::runtime_error>("Any does not represent a Real"));
+    EXPECT_THAT(
+        [&] {
+            call(kSymmetricTensor, {Any(), Any(1.0), Any(2.0), Any(3.0)});
+        },
+        ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
     EXPECT_THAT([&] { call(kSymmetricTensor, {diagonal}); },
                 ThrowsMessage<std::runtime_error>(kSymmetricTensor + " expects 4 arguments, got 1"));
     EXPECT_NO_THROW(call(kSymmetricTensor, {diagonal, Any(1), Any(2), Any(3), Any("ignored")}));
@@ -82,8 +88,11 @@ TEST_F(Physics3DBuilders, SymmetricTensorConvertsItsArgumentsFromTheLast) {
 TEST_F(Physics3DBuilders, SymmetricTensorRefusesAMissingDiagonal) {
     const std::string message = kSymmetricTensor + " expects a Math::Vec3 diagonal, got none";
     Any quat(make(*context, "Math::Quat"));
-    EXPECT_THAT([&] { call(kSymmetricTensor, {quat, Any(1.0), Any(2.0), Any(3.0)}); },
-                ThrowsMessage<std::runtime_error>(message));
+    EXPECT_THAT(
+        [&] {
+            call(kSymmetricTensor, {quat, Any(1.0), Any(2.0), Any(3.0)});
+        },
+        ThrowsMessage<std::runtime_error>(message));
     EXPECT_THAT([&] { Physics3D::Bodies::Inertia::symmetric_tensor(nullptr, 1, 2, 3); },
                 ThrowsMessage<std::runtime_error>(message));
 }

@@ -49,14 +49,10 @@ TEST(SnapFrame, DefaultMeansExactlyTheIdentity) {
         bool is_default;
     };
     const Case cases[] = {
-        {vec(0, 0, 0), quat(0, 0, 0, 1), true},
-        {nullptr, nullptr, true},
-        {nullptr, quat(0, 0, 0, 1), true},
-        {vec(-0.0, 0, 0), nullptr, true},
-        {vec(0, 0, 1e-300), nullptr, false},
-        {nullptr, quat(0, 0, 0, -1), false},
-        {nullptr, quat(0, 0, 0, 2), false},
-        {nullptr, quarterTurnZ(), false},
+        {vec(0, 0, 0), quat(0, 0, 0, 1), true}, {nullptr, nullptr, true},
+        {nullptr, quat(0, 0, 0, 1), true},      {vec(-0.0, 0, 0), nullptr, true},
+        {vec(0, 0, 1e-300), nullptr, false},    {nullptr, quat(0, 0, 0, -1), false},
+        {nullptr, quat(0, 0, 0, 2), false},     {nullptr, quarterTurnZ(), false},
         {vec(nan, 0, 0), nullptr, false},
     };
     for (const Case& c : cases) EXPECT_EQ(frame(c.position, c.rotation)->isDefault(), c.is_default);

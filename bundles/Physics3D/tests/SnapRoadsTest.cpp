@@ -61,9 +61,8 @@ std::vector<std::string> runAndTrace(const SnapModel& model, Snap::Road road) {
 }
 
 std::size_t countStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
-    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
 }
 
 struct Family {
@@ -88,7 +87,8 @@ std::vector<Family> families() {
         {"free pairs", [](auto& rng) { return freePairsLayout(between(rng, 1, 15), rng); }},
         {"star", [](auto& rng) { return starLayout(between(rng, 1, 20), rng); }},
         {"tree", [](auto& rng) { return treeLayout(between(rng, 2, 40), rng); }},
-        {"nested", [](auto& rng) {
+        {"nested",
+         [](auto& rng) {
              const int systems = between(rng, 1, 15), bodies = between(rng, 0, 4), branching = between(rng, 1, 3);
              return nestedLayout(systems, bodies, branching, rng);
          }},
@@ -253,7 +253,10 @@ V scale(V a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
 double dot(V a, V b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 V cross(V a, V b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
 V unit(V a) { return scale(a, 1 / std::sqrt(dot(a, a))); }
-double distance(V a, V b) { V d = add(a, scale(b, -1)); return std::sqrt(dot(d, d)); }
+double distance(V a, V b) {
+    V d = add(a, scale(b, -1));
+    return std::sqrt(dot(d, d));
+}
 
 V rotate(const std::array<double, 4>& q, V v) {
     const V u{q[0], q[1], q[2]};

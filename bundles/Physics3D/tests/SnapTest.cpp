@@ -94,7 +94,7 @@ TEST_P(Snapping, AModelWithoutMatesStaysAsItIs) {
     SnapModel model = factory.build(layout);
     const std::string name = model.root->getName();
     EXPECT_THAT(trace(model), ElementsAreArray(std::vector<std::string>{"Snapping " + name + " 0 0 0",
-                                                                  "Collection counts: 0, 4, 0"}));
+                                                                        "Collection counts: 0, 4, 0"}));
     expectAt(transformOf(model, 0), {1, 2, 3});
     expectUntouched(transformOf(model, 1));
 }
@@ -104,17 +104,17 @@ TEST_P(Snapping, TwoFreeBodiesTheFirstSideIsForcedTheOtherPlaced) {
     p.layout.addMate(MateKind::Hinge, 0, p.connectorA, p.connectorB);
     SnapModel model = factory.build(p.layout);
     const std::string m = model.root->getName();
-    EXPECT_THAT(trace(model), ElementsAreArray(expectedLines({
-                                  "Snapping " + m + " 0 0 0",
-                                  "Common ancestor of " + m + ".b0.kinematics and " + m + ".b1.kinematics is " + m,
-                                  "Collection counts: 1, 3, 0",
-                                  "Candidates for " + m + ".hinge0: 1 1",
-                                  "Forcing " + m + ".b0.kinematics",
-                                  "Candidates for " + m + ".hinge0: 0 1",
-                                  "Constraining from " + m + ".b1.c0 to " + m + ".b0.c0 by " + m +
-                                      ".b1.kinematics.local_transform",
-                                  "Updating transform of " + m + ".b1.kinematics: 1 0 0 0 0 0 1",
-                              })));
+    EXPECT_THAT(trace(model),
+                ElementsAreArray(expectedLines({
+                    "Snapping " + m + " 0 0 0",
+                    "Common ancestor of " + m + ".b0.kinematics and " + m + ".b1.kinematics is " + m,
+                    "Collection counts: 1, 3, 0",
+                    "Candidates for " + m + ".hinge0: 1 1",
+                    "Forcing " + m + ".b0.kinematics",
+                    "Candidates for " + m + ".hinge0: 0 1",
+                    "Constraining from " + m + ".b1.c0 to " + m + ".b0.c0 by " + m + ".b1.kinematics.local_transform",
+                    "Updating transform of " + m + ".b1.kinematics: 1 0 0 0 0 0 1",
+                })));
     expectUntouched(transformOf(model, p.a));
     expectAt(transformOf(model, p.b), {1, 0, 0});
 }
@@ -384,9 +384,9 @@ TEST_P(Snapping, MissingNamesAndOwnersPrintAsNone) {
     {
         MessageCapture capture;
         Snap().snap(system.get(), GetParam());
-        EXPECT_THAT(capture.lines(), ElementsAreArray({"Snapping <none> 0 0 0",
-                                                       "Common ancestor of <none> and <none> is <none>",
-                                                       "Collection counts: 1, 1, 0"}));
+        EXPECT_THAT(capture.lines(),
+                    ElementsAreArray({"Snapping <none> 0 0 0", "Common ancestor of <none> and <none> is <none>",
+                                      "Collection counts: 1, 1, 0"}));
     }
 
     // A body whose transform lost its owner: the kinematics that held it was replaced.
@@ -467,8 +467,10 @@ TEST_P(Snapping, OnlyABodyInAKinematicallyControlledListStaysWhereItIs) {
         SnapModel model = factory.build(layout);
         model.root->setDynamic("kinematically_controlled", Any(c.entries(model)));
         snap(model);
-        if (c.aStays) expectUntouched(transformOf(model, a));
-        else expectAt(transformOf(model, a), {4, 0, 0});
+        if (c.aStays)
+            expectUntouched(transformOf(model, a));
+        else
+            expectAt(transformOf(model, a), {4, 0, 0});
         expectAt(transformOf(model, b), {5, 0, 0});
     }
 }

@@ -43,9 +43,10 @@ std::vector<std::shared_ptr<Physics::Signals::InputSignal>> RobotInput::process(
 
     const std::vector<double> angularVelocities = robotSignal->angular_velocities();
     if (!routeByPosition(angularVelocities, m_angular_velocity_targets, routed))
-        SPDLOG_WARN("RobotInputSignal contained {} angular velocities, but target requires {} - will not propagate "
-                    "AngularVelocity signals!",
-                    angularVelocities.size(), m_angular_velocity_targets.size());
+        SPDLOG_WARN(
+            "RobotInputSignal contained {} angular velocities, but target requires {} - will not propagate "
+            "AngularVelocity signals!",
+            angularVelocities.size(), m_angular_velocity_targets.size());
 
     const std::vector<double> torques = robotSignal->torques();
     if (!routeByPosition(torques, m_torque_targets, routed))

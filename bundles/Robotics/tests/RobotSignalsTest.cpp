@@ -211,8 +211,8 @@ TEST_F(RobotSignals, AnOutputGathersSignalsBySourceNameInSourceThenSignalOrder) 
     auto b = named<AngleSource>("B");
     auto output = std::make_shared<RobotOutput>();
     output->setDynamic("angle_sources", Any(std::vector<Any>{Any(a), Any(b)}));
-    auto gathered = output->process(nullptr, {RealOutputSignal::create(1, b), RealOutputSignal::create(2, a),
-                                              RealOutputSignal::create(3, a)});
+    auto gathered = output->process(
+        nullptr, {RealOutputSignal::create(1, b), RealOutputSignal::create(2, a), RealOutputSignal::create(3, a)});
     auto signal = std::dynamic_pointer_cast<RobotOutputSignal>(gathered);
     ASSERT_NE(signal, nullptr);
     EXPECT_THAT(signal->angles(), ElementsAre(2.0, 3.0, 1.0));
@@ -241,8 +241,8 @@ TEST_F(RobotSignals, ASourceWithoutSignalAddsNothing) {
 // the evaluator all bear the empty name and so all match one another.
 TEST_F(RobotSignals, NamesNotIdentitiesPairSignalsWithSources) {
     auto output = std::make_shared<RobotOutput>();
-    output->setDynamic("angle_sources", Any(std::vector<Any>{Any(named<AngleSource>("A")),
-                                                             Any(named<AngleSource>("A"))}));
+    output->setDynamic("angle_sources",
+                       Any(std::vector<Any>{Any(named<AngleSource>("A")), Any(named<AngleSource>("A"))}));
     auto twice = std::dynamic_pointer_cast<RobotOutputSignal>(
         output->process(nullptr, {RealOutputSignal::create(5, named<AngleSource>("A"))}));
     EXPECT_THAT(twice->angles(), ElementsAre(5.0, 5.0));
@@ -251,9 +251,9 @@ TEST_F(RobotSignals, NamesNotIdentitiesPairSignalsWithSources) {
     unnamed->setDynamic("angle_sources", Any(std::vector<Any>{Any(std::make_shared<AngleSource>()),
                                                               Any(std::make_shared<AngleSource>())}));
     unnamed->setDynamic("angular_velocity_sources", Any(std::vector<Any>{Any(std::make_shared<VelocitySource>())}));
-    auto all = std::dynamic_pointer_cast<RobotOutputSignal>(unnamed->process(
-        nullptr, {RealOutputSignal::create(1, std::make_shared<AngleSource>()),
-                  RealOutputSignal::create(2, std::make_shared<VelocitySource>())}));
+    auto all = std::dynamic_pointer_cast<RobotOutputSignal>(
+        unnamed->process(nullptr, {RealOutputSignal::create(1, std::make_shared<AngleSource>()),
+                                   RealOutputSignal::create(2, std::make_shared<VelocitySource>())}));
     EXPECT_THAT(all->angles(), ElementsAre(1.0, 2.0, 1.0, 2.0));
     EXPECT_THAT(all->angular_velocities(), ElementsAre(1.0, 2.0));
 }
@@ -279,10 +279,10 @@ TEST_F(RobotSignals, EntriesThatCarryNoRealValueArePassedOver) {
     ASSERT_THAT(output->angle_sources(), ElementsAre(nullptr, a));
 
     LogCapture capture;
-    auto signal = std::dynamic_pointer_cast<RobotOutputSignal>(output->process(
-        nullptr, {nullptr, RealOutputSignal::create(1, nullptr),
-                  Physics::Signals::Vec3OutputSignal::create(nullptr, named<AngleSource>("A")),
-                  RealOutputSignal::create(2, a)}));
+    auto signal = std::dynamic_pointer_cast<RobotOutputSignal>(
+        output->process(nullptr, {nullptr, RealOutputSignal::create(1, nullptr),
+                                  Physics::Signals::Vec3OutputSignal::create(nullptr, named<AngleSource>("A")),
+                                  RealOutputSignal::create(2, a)}));
     ASSERT_NE(signal, nullptr);
     EXPECT_THAT(signal->angles(), ElementsAre(2.0));
     EXPECT_EQ(capture.text(), "");
@@ -305,9 +305,9 @@ TEST_F(RobotSignals, AnInputSignalTakesItsListsAsGiven) {
 
 TEST_F(RobotSignals, AnOutputSignalTakesTheValuesOfItsSignalsInOrder) {
     auto source = std::make_shared<RobotOutput>();
-    auto signal = RobotOutputSignal::create({RealOutputSignal::create(3, nullptr), nullptr,
-                                             RealOutputSignal::create(1, nullptr)},
-                                            {RealOutputSignal::create(-2, nullptr)}, source);
+    auto signal =
+        RobotOutputSignal::create({RealOutputSignal::create(3, nullptr), nullptr, RealOutputSignal::create(1, nullptr)},
+                                  {RealOutputSignal::create(-2, nullptr)}, source);
     EXPECT_THAT(signal->angles(), ElementsAre(3.0, 1.0));  // the empty entry has no value
     EXPECT_THAT(signal->angular_velocities(), ElementsAre(-2.0));
     EXPECT_EQ(signal->source(), source);
@@ -330,8 +330,7 @@ TEST_F(RobotSignals, ProcessOfAnInputByNameGivesOneObjectPerRoutedSignal) {
     EXPECT_THAT(routedValues(routed), ElementsAre(Pair(0.1, first), Pair(0.2, second)));
 
     // A signal of another class gives an empty array.
-    EXPECT_EQ(input->callDynamic("process", {Any(std::make_shared<RobotOutputSignal>())}),
-              Any(std::vector<Any>{}));
+    EXPECT_EQ(input->callDynamic("process", {Any(std::make_shared<RobotOutputSignal>())}), Any(std::vector<Any>{}));
 }
 
 TEST_F(RobotSignals, ProcessByNameRefusesArgumentsOfTheWrongKind) {
@@ -380,10 +379,9 @@ TEST_F(RobotSignals, ProcessOfAnOutputByNameGivesTheGatheredSignal) {
 
 TEST_F(RobotSignals, TheBuildersAreStaticMethodsOfTheContext) {
     auto target = std::make_shared<RobotInput>();
-    Any built = context->callStaticMethod(
-        "Robotics::Signals::RobotInputSignal::create",
-        {Any(realValues({0.1, 0.2})), Any(std::vector<Any>{}), Any(std::vector<Any>{Any(2), Any(0.5), Any(-1)}),
-         Any(target)});
+    Any built = context->callStaticMethod("Robotics::Signals::RobotInputSignal::create",
+                                          {Any(realValues({0.1, 0.2})), Any(std::vector<Any>{}),
+                                           Any(std::vector<Any>{Any(2), Any(0.5), Any(-1)}), Any(target)});
     auto input = std::dynamic_pointer_cast<RobotInputSignal>(built.asObject());
     ASSERT_NE(input, nullptr);
     EXPECT_THAT(input->angles(), ElementsAre(0.1, 0.2));
@@ -401,8 +399,8 @@ TEST_F(RobotSignals, TheBuildersAreStaticMethodsOfTheContext) {
     Any gathered = context->callStaticMethod(
         "Robotics::Signals::RobotOutputSignal::create",
         {Any(objectValues({RealOutputSignal::create(1, nullptr), RealOutputSignal::create(2, nullptr)})),
-         Any(objectValues({Physics::Signals::Vec3OutputSignal::create(nullptr, nullptr),
-                           RealOutputSignal::create(3, nullptr)})),
+         Any(objectValues(
+             {Physics::Signals::Vec3OutputSignal::create(nullptr, nullptr), RealOutputSignal::create(3, nullptr)})),
          Any(source)});
     auto output = std::dynamic_pointer_cast<RobotOutputSignal>(gathered.asObject());
     ASSERT_NE(output, nullptr);
@@ -423,19 +421,24 @@ TEST_F(RobotSignals, TheBuildersRefuseArgumentsOfTheWrongKind) {
         {"Robotics::Signals::RobotInputSignal::create",
          {Any(std::vector<Any>{Any(1.0), Any("two")}), none, none, target},
          "Any does not represent a Real"},
-        {"Robotics::Signals::RobotInputSignal::create", {none, Any(1.0), none, target},
+        {"Robotics::Signals::RobotInputSignal::create",
+         {none, Any(1.0), none, target},
          "Any does not represent an Array"},
         {"Robotics::Signals::RobotInputSignal::create", {none, none, none, Any()}, "Any does not represent an Object"},
         // The lists are converted before the target, so theirs is the error reported.
-        {"Robotics::Signals::RobotInputSignal::create", {none, none, Any("torques"), Any(1.0)},
+        {"Robotics::Signals::RobotInputSignal::create",
+         {none, none, Any("torques"), Any(1.0)},
          "Any does not represent an Array"},
-        {"Robotics::Signals::RobotInputSignal::create", {none, none, none},
+        {"Robotics::Signals::RobotInputSignal::create",
+         {none, none, none},
          "Robotics::Signals::RobotInputSignal::create expects 4 arguments, got 3"},
-        {"Robotics::Signals::RobotOutputSignal::create", {Any(std::vector<Any>{Any(1.0)}), none, target},
+        {"Robotics::Signals::RobotOutputSignal::create",
+         {Any(std::vector<Any>{Any(1.0)}), none, target},
          "Any does not represent an Object"},
         {"Robotics::Signals::RobotOutputSignal::create", {none, none, Any(0.0)}, "Any does not represent an Object"},
         {"Robotics::Signals::RobotOutputSignal::create", {none, Any(), Any()}, "Any does not represent an Array"},
-        {"Robotics::Signals::RobotOutputSignal::create", {},
+        {"Robotics::Signals::RobotOutputSignal::create",
+         {},
          "Robotics::Signals::RobotOutputSignal::create expects 3 arguments, got 0"},
     };
     for (const Case& c : cases) {

@@ -23,8 +23,9 @@ TEST(RoboticsBeforeRegistration, ProcessIsFoundOnceAnyContextIsRegistered) {
         LogCapture capture;
         EXPECT_TRUE(input->callDynamic("process", {signal}).isUndefined());
         EXPECT_TRUE(output->callDynamic("process", {Any(output), Any(std::vector<Any>{})}).isUndefined());
-        EXPECT_EQ(capture.text(), "error process was not found and will return Any::Undefined\n"
-                                  "error process was not found and will return Any::Undefined\n");
+        EXPECT_EQ(capture.text(),
+                  "error process was not found and will return Any::Undefined\n"
+                  "error process was not found and will return Any::Undefined\n");
     }
 
     auto context = std::make_shared<EvaluatorContext>();

@@ -63,12 +63,20 @@ const std::string kHingeVelocityOutput = "Physics3D::Signals::HingeAngularVeloci
 
 const std::vector<std::string> kJointKeys = {"actuator", "kinematically_controlled", "links", "local_transform",
                                              "mate"};
-const std::vector<std::string> kFlexibleJointKeys = {
-    "actuator",    "actuator_input",  "gear", "gear_shaft", "hinge_angle_output", "hinge_velocity_output",
-    "kinematically_controlled", "links", "local_transform", "mate", "motor_shaft"};
+const std::vector<std::string> kFlexibleJointKeys = {"actuator",
+                                                     "actuator_input",
+                                                     "gear",
+                                                     "gear_shaft",
+                                                     "hinge_angle_output",
+                                                     "hinge_velocity_output",
+                                                     "kinematically_controlled",
+                                                     "links",
+                                                     "local_transform",
+                                                     "mate",
+                                                     "motor_shaft"};
 const std::vector<std::string> kHingeDataKeys = {
-    "damping_along_cross",    "damping_along_main",     "damping_along_normal",   "damping_around_cross",
-    "damping_around_normal",  "stiffness_along_cross",  "stiffness_along_main",   "stiffness_along_normal",
+    "damping_along_cross",    "damping_along_main",     "damping_along_normal", "damping_around_cross",
+    "damping_around_normal",  "stiffness_along_cross",  "stiffness_along_main", "stiffness_along_normal",
     "stiffness_around_cross", "stiffness_around_normal"};
 
 // The keys of the hinge record with the flexible records' own ones in byte order among them.
@@ -166,21 +174,32 @@ const std::vector<ClassRow>& roboticsClasses() {
           {"inertia", "Physics3D::Bodies::Inertia"},
           {"kinematics", "Physics3D::Bodies::RigidBodyKinematics"},
           {"start", kConnector}}},
-        {kLinks + "RigidLink", "Physics3D::Bodies::RigidBody",
-         {"contact_geometry", "end", "inertia", "kinematics", "start"}, linkFields("Physics3D::Charges::Cylinder")},
-        {kLinks + "RigidObjLink", kLinks + "RigidLink", {"contact_geometry", "end", "inertia", "kinematics", "start"},
+        {kLinks + "RigidLink",
+         "Physics3D::Bodies::RigidBody",
+         {"contact_geometry", "end", "inertia", "kinematics", "start"},
+         linkFields("Physics3D::Charges::Cylinder")},
+        {kLinks + "RigidObjLink",
+         kLinks + "RigidLink",
+         {"contact_geometry", "end", "inertia", "kinematics", "start"},
          linkFields("Physics3D::Charges::ObjGeometry")},
-        {kRobots + "Robot", "Physics3D::System", {"kinematically_controlled", "local_transform"},
+        {kRobots + "Robot",
+         "Physics3D::System",
+         {"kinematically_controlled", "local_transform"},
          {{"local_transform", kTransform}}},
         {kRobots + "SerialManipulatorData", "Kelvo::Core::Object", {"hinge_data", "link_data"}, {}},
         {kRobots + "SixAxisSerialManipulator", kRobots + "Robot", manipulatorKeys(), manipulatorFields()},
-        {kSignals + "RobotInput", "Physics::Signals::Input",
-         {"angle_targets", "angular_velocity_targets", "torque_targets"}, {}},
-        {kSignals + "RobotInputSignal", "Physics::Signals::InputSignal",
+        {kSignals + "RobotInput",
+         "Physics::Signals::Input",
+         {"angle_targets", "angular_velocity_targets", "torque_targets"},
+         {}},
+        {kSignals + "RobotInputSignal",
+         "Physics::Signals::InputSignal",
          {"angles", "angular_velocities", "target", "torques"},
          {{"target", "Physics3D::Signals::TorsionSpringAngleInput"}}},
         {kSignals + "RobotOutput", "Physics::Signals::Output", {"angle_sources", "angular_velocity_sources"}, {}},
-        {kSignals + "RobotOutputSignal", "Physics::Signals::OutputSignal", {"angles", "angular_velocities", "source"},
+        {kSignals + "RobotOutputSignal",
+         "Physics::Signals::OutputSignal",
+         {"angles", "angular_velocities", "source"},
          {{"source", kHingeAngleOutput}}},
     };
     return rows;
@@ -201,16 +220,16 @@ TEST_F(RoboticsClasses, TypeListsRunFromTheRootToTheClass) {
     EXPECT_THAT(make(kJoints + "FlexibleTorqueJoint")->getTypeList(),
                 ElementsAre("Kelvo::Core::Object", "Physics::System", "Physics3D::System", "Robotics::Joints::Joint",
                             "Robotics::Joints::HingeJoint", "Robotics::Joints::FlexibleTorqueJoint"));
-    EXPECT_THAT(make(kLinks + "RigidBoxLink")->getTypeList(),
-                ElementsAre("Kelvo::Core::Object", "Physics::Bodies::Body", "Physics3D::Bodies::Body",
-                            "Physics3D::Bodies::RigidBody", "Robotics::Links::RigidLink",
-                            "Robotics::Links::RigidBoxLink"));
+    EXPECT_THAT(
+        make(kLinks + "RigidBoxLink")->getTypeList(),
+        ElementsAre("Kelvo::Core::Object", "Physics::Bodies::Body", "Physics3D::Bodies::Body",
+                    "Physics3D::Bodies::RigidBody", "Robotics::Links::RigidLink", "Robotics::Links::RigidBoxLink"));
     EXPECT_THAT(make(kRobots + "SixAxisSerialManipulator")->getTypeList(),
                 ElementsAre("Kelvo::Core::Object", "Physics::System", "Physics3D::System", "Robotics::Robots::Robot",
                             "Robotics::Robots::SixAxisSerialManipulator"));
-    EXPECT_THAT(make(kSignals + "RobotOutputSignal")->getTypeList(),
-                ElementsAre("Kelvo::Core::Object", "Physics::Signals::OutputSignal",
-                            "Robotics::Signals::RobotOutputSignal"));
+    EXPECT_THAT(
+        make(kSignals + "RobotOutputSignal")->getTypeList(),
+        ElementsAre("Kelvo::Core::Object", "Physics::Signals::OutputSignal", "Robotics::Signals::RobotOutputSignal"));
 }
 
 // ---- Object fields and narrowing ----
@@ -375,8 +394,11 @@ TEST_F(RoboticsClasses, AnObjectListIsClearedBeforeAWriteCanFail) {
         EXPECT_EQ(owner->getDynamic(list.key), Any(std::vector<Any>{}));
 
         owner->setDynamic(list.key, Any(full));
-        EXPECT_THAT([&] { owner->setDynamic(list.key, Any(std::vector<Any>{Any(entry), Any()})); },
-                    ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
+        EXPECT_THAT(
+            [&] {
+                owner->setDynamic(list.key, Any(std::vector<Any>{Any(entry), Any()}));
+            },
+            ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
         EXPECT_EQ(owner->getDynamic(list.key), Any(std::vector<Any>{Any(entry)}));
     }
 }
@@ -421,8 +443,11 @@ TEST_F(RoboticsClasses, RealListsConvertIntsAndAreClearedBeforeAWriteCanFail) {
                     ThrowsMessage<std::runtime_error>("Any does not represent an Array"));
         EXPECT_EQ(signal->getDynamic(key), Any(std::vector<Any>{}));
 
-        EXPECT_THAT([&] { signal->setDynamic(key, Any(std::vector<Any>{Any(1.0), Any("two"), Any(3.0)})); },
-                    ThrowsMessage<std::runtime_error>("Any does not represent a Real"));
+        EXPECT_THAT(
+            [&] {
+                signal->setDynamic(key, Any(std::vector<Any>{Any(1.0), Any("two"), Any(3.0)}));
+            },
+            ThrowsMessage<std::runtime_error>("Any does not represent a Real"));
         EXPECT_EQ(signal->getDynamic(key), Any(std::vector<Any>{Any(1.0)}));
     }
     auto signal = std::make_shared<Robotics::Signals::RobotInputSignal>();
@@ -506,11 +531,11 @@ TEST_F(RoboticsClasses, AFlexibleJointWalksEveryLevelsFieldsThenItself) {
     joint->setDynamic("extra", Any(visited<Physics3D::Transform>("extra", log)));
 
     joint->triggerOnInit();
-    EXPECT_THAT(log, ElementsAre("joint", "actuator", "actuator init", "motor shaft", "motor shaft init", "gear",
-                                 "gear init", "gear shaft", "gear shaft init", "mate", "mate init", "input",
-                                 "input init", "angle output", "angle output init", "velocity output",
-                                 "velocity output init", "mate", "mate", "actuator", "transform", "transform init",
-                                 "extra", "extra init", "joint init"));
+    EXPECT_THAT(
+        log, ElementsAre("joint", "actuator", "actuator init", "motor shaft", "motor shaft init", "gear", "gear init",
+                         "gear shaft", "gear shaft init", "mate", "mate init", "input", "input init", "angle output",
+                         "angle output init", "velocity output", "velocity output init", "mate", "mate", "actuator",
+                         "transform", "transform init", "extra", "extra init", "joint init"));
 
     // A second walk asks every field again; nothing initialises twice.
     log.clear();
@@ -530,9 +555,9 @@ TEST_F(RoboticsClasses, HingeJointsStartTheWalkAtTheirOwnLevel) {
 
     position->triggerOnInit();
     plain->triggerOnInit();
-    EXPECT_THAT(log, ElementsAre("position joint", "spring", "spring init", "hinge", "hinge init", "hinge", "spring",
-                                 "position joint init", "joint", "mate", "mate init", "motor", "motor init",
-                                 "joint init"));
+    EXPECT_THAT(log,
+                ElementsAre("position joint", "spring", "spring init", "hinge", "hinge init", "hinge", "spring",
+                            "position joint init", "joint", "mate", "mate init", "motor", "motor init", "joint init"));
 
     // A mate of another class is held empty and not walked.
     log.clear();
@@ -594,8 +619,8 @@ TEST_F(RoboticsClasses, AnObjLinkWalksItsGeometryTwiceAndItsBodyFieldsAtEveryLev
 TEST_F(RoboticsClasses, LinkDataWalksItsFieldsInDeclarationOrder) {
     std::vector<std::string> log;
     auto data = visited<Robotics::Links::LinkData>("data", log);
-    const char* vectors[] = {"end_normal", "end_main_axis", "end_position", "start_normal", "start_main_axis",
-                             "start_position"};
+    const char* vectors[] = {"end_normal",   "end_main_axis",   "end_position",
+                             "start_normal", "start_main_axis", "start_position"};
     for (const char* key : vectors) data->setDynamic(key, Any(visited<Math::Vec3>(key, log)));
     data->setDynamic("inertia", Any(visited<Physics3D::Bodies::Inertia>("inertia", log)));
 
@@ -654,10 +679,10 @@ TEST_F(RoboticsClasses, ASecondRegistrationChangesNothing) {
     Robotics_register_factories(context.get());
     auto input = make(kSignals + "RobotInput");
     input->setDynamic("torque_targets", Any(std::vector<Any>{Any(make("DriveTrain::TorqueMotorInput"))}));
-    Any routed = input->callDynamic(
-        "process", {context->callStaticMethod(kSignals + "RobotInputSignal::create",
-                                              {Any(std::vector<Any>{}), Any(std::vector<Any>{}),
-                                               Any(std::vector<Any>{Any(4.0)}), Any(input)})});
+    Any routed =
+        input->callDynamic("process", {context->callStaticMethod(kSignals + "RobotInputSignal::create",
+                                                                 {Any(std::vector<Any>{}), Any(std::vector<Any>{}),
+                                                                  Any(std::vector<Any>{Any(4.0)}), Any(input)})});
     ASSERT_EQ(routed.asArray().size(), 1u);
     EXPECT_EQ(routed.asArray()[0].asObject()->getDynamic("value"), Any(4.0));
 }

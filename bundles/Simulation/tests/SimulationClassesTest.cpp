@@ -63,9 +63,9 @@ class SimulationClasses : public ::testing::Test {
 protected:
     // The three-dimensional classes come from their own bundle: the lists take them as the
     // Physics classes they derive from.
-    std::shared_ptr<EvaluatorContext> context = registeredContext(
-        {Math_register_factories, Physics_register_factories, Physics3D_register_factories,
-         Simulation_register_factories});
+    std::shared_ptr<EvaluatorContext> context =
+        registeredContext({Math_register_factories, Physics_register_factories, Physics3D_register_factories,
+                           Simulation_register_factories});
     ObjectPtr make(const std::string& key) const { return Kelvo::Testing::make(*context, key); }
     std::shared_ptr<CollisionGroup> group() const { return std::dynamic_pointer_cast<CollisionGroup>(make(kGroup)); }
     std::shared_ptr<DisableCollisionPair> pair() const {
@@ -127,11 +127,17 @@ TEST_F(SimulationClasses, AFailingListWriteKeepsWhatWasAppendedBeforeIt) {
         EXPECT_THAT(list.typed(*group), IsEmpty());
 
         // An element that is no object, Undefined included, ends the write there.
-        EXPECT_THAT([&] { write(arrayOf({Any(element), Any(2.0), Any(element)})); },
-                    ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
+        EXPECT_THAT(
+            [&] {
+                write(arrayOf({Any(element), Any(2.0), Any(element)}));
+            },
+            ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
         EXPECT_THAT(list.typed(*group), ElementsAre(element));
-        EXPECT_THAT([&] { write(arrayOf({Any(element), Any(element), Any()})); },
-                    ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
+        EXPECT_THAT(
+            [&] {
+                write(arrayOf({Any(element), Any(element), Any()}));
+            },
+            ThrowsMessage<std::runtime_error>("Any does not represent an Object"));
         EXPECT_THAT(list.typed(*group), ElementsAre(element, element));
     }
 }

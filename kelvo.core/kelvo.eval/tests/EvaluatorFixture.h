@@ -15,8 +15,6 @@
 
 namespace Kelvo::Testing {
 
-
-
 class EvaluatorFixture : public ::testing::Test {
 protected:
     EvaluatorFixture() {

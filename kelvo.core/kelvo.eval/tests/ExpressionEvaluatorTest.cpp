@@ -275,8 +275,8 @@ TEST_F(Expressions, ConstantsAcceptedThroughTheVisitorAreRead) {
     evaluator.setThis(self);
     const ExprPtr constants[] = {
         b.number("9223372036854775808", b.intType()),  // out of range
-        b.number("x1", b.realType()),                    // no number
-        b.ref(nodeTip),                                   // a member this object does not hold
+        b.number("x1", b.realType()),                  // no number
+        b.ref(nodeTip),                                // a member this object does not hold
     };
     NodeVisitor& visitor = evaluator;
     for (const ExprPtr& constant : constants) {

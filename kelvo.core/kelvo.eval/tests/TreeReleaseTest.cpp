@@ -43,8 +43,8 @@ struct LinkedTree {
         b.assign(robot, {list}, b.index(b.array({b.member(b.ref(gravity), g)}), b.integer(0), b.realType()));
         b.assign(robot, {next}, nullptr);
         entry = b.assign(robot, {next, reach}, b.real(1.0), {next});
-        for (const NodePtr& node : std::vector<NodePtr>{vec, make, length, plus, minus, gravity, g, base, robot, next,
-                                                        tip, scale, note, sum})
+        for (const NodePtr& node :
+             std::vector<NodePtr>{vec, make, length, plus, minus, gravity, g, base, robot, next, tip, scale, note, sum})
             nodes.push_back(node);
     }
 };
@@ -160,15 +160,28 @@ TEST_F(TreeRelease, APathThroughAGoneNodeEndsTheEvaluation) {
     };
     const Case cases[] = {
         {"the assigned member", [](const Nodes&) { return std::vector<NodePtr>{}; },
-         [](const Nodes& n) { return std::vector<NodePtr>{n.robot, n.gone}; }},
+         [](const Nodes& n) {
+             return std::vector<NodePtr>{n.robot, n.gone};
+         }},
         {"a member on the way to the target", [](const Nodes&) { return std::vector<NodePtr>{}; },
-         [](const Nodes& n) { return std::vector<NodePtr>{n.robot, n.gone, n.speed}; }},
-        {"a member on the way to this", [](const Nodes& n) { return std::vector<NodePtr>{n.robot, n.gone}; },
-         [](const Nodes& n) { return std::vector<NodePtr>{n.robot, n.speed}; }},
+         [](const Nodes& n) {
+             return std::vector<NodePtr>{n.robot, n.gone, n.speed};
+         }},
+        {"a member on the way to this",
+         [](const Nodes& n) {
+             return std::vector<NodePtr>{n.robot, n.gone};
+         },
+         [](const Nodes& n) {
+             return std::vector<NodePtr>{n.robot, n.speed};
+         }},
         {"the model the target path starts at", [](const Nodes&) { return std::vector<NodePtr>{}; },
-         [](const Nodes& n) { return std::vector<NodePtr>{n.dropped, n.speed}; }},
+         [](const Nodes& n) {
+             return std::vector<NodePtr>{n.dropped, n.speed};
+         }},
         {"the model the this path starts at", [](const Nodes& n) { return std::vector<NodePtr>{n.dropped}; },
-         [](const Nodes& n) { return std::vector<NodePtr>{n.robot, n.speed}; }},
+         [](const Nodes& n) {
+             return std::vector<NodePtr>{n.robot, n.speed};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,8 +192,8 @@ TEST_F(TreeRelease, APathThroughAGoneNodeEndsTheEvaluation) {
         {
             // Of a model type, so that only its being gone stops the walk.
             const Nodes nodes{robot, speed, dropped, other->variable(dropped, "gone", robot)};
-            robot->setTopologicalSort({SortedAssignment::create(c.thisPath(nodes), c.targetPath(nodes), 0, 0, 0,
-                                                                true, b.real(1.0), speed)});
+            robot->setTopologicalSort(
+                {SortedAssignment::create(c.thisPath(nodes), c.targetPath(nodes), 0, 0, 0, true, b.real(1.0), speed)});
         }
         dropped.reset();
         other.reset();

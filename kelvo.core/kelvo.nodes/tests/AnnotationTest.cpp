@@ -57,9 +57,15 @@ TEST(Annotation, BooleanTestsNeedABooleanConstant) {
 
 TEST(Annotation, CaseInsensitiveTestComparesBytesAbove127AsTheyAre) {
     // "ÄB" in UTF-8 and Latin-1 bytes: only ASCII letters fold.
-    const AnnotationPtr utf8 = annotatedWith(TokenType::String, "\"\xC3\x84" "B\"");
-    EXPECT_TRUE(utf8->isStringCaseInsensitive("\xC3\x84" "b"));
-    EXPECT_FALSE(utf8->isStringCaseInsensitive("\xC3\xA4" "b"));
+    const AnnotationPtr utf8 = annotatedWith(TokenType::String,
+                                             "\"\xC3\x84"
+                                             "B\"");
+    EXPECT_TRUE(
+        utf8->isStringCaseInsensitive("\xC3\x84"
+                                      "b"));
+    EXPECT_FALSE(
+        utf8->isStringCaseInsensitive("\xC3\xA4"
+                                      "b"));
     const AnnotationPtr latin1 = annotatedWith(TokenType::String, "\"\xFF\x80\"");
     EXPECT_TRUE(latin1->isStringCaseInsensitive("\xFF\x80"));
     EXPECT_FALSE(latin1->isStringCaseInsensitive("\xDF\x80"));

@@ -47,20 +47,21 @@ std::vector<NodePtr> oneNodeOfEachKind() {
 
 // Kind tests and downcasts of a node, indexed by kind value; the last entry is the type test.
 std::vector<bool> kindTests(const Node& node) {
-    return {node.isDocument(),     node.isModelDeclaration(), node.isVarDeclaration(), node.isVarAssignment(),
-            node.isBinaryOp(),     node.isModelInitializer(), node.isMethodDeclaration(), node.isParameter(),
-            node.isArray(),        node.isArrayType(),        node.isConstant(),       node.isCall(),
-            node.isMemberAccess(), node.isPrimitiveType(),    node.isUnary(),          node.isIndexing(),
-            node.isOperatorOverload(), node.isAnnotation()};
+    return {node.isDocument(),          node.isModelDeclaration(), node.isVarDeclaration(),
+            node.isVarAssignment(),     node.isBinaryOp(),         node.isModelInitializer(),
+            node.isMethodDeclaration(), node.isParameter(),        node.isArray(),
+            node.isArrayType(),         node.isConstant(),         node.isCall(),
+            node.isMemberAccess(),      node.isPrimitiveType(),    node.isUnary(),
+            node.isIndexing(),          node.isOperatorOverload(), node.isAnnotation()};
 }
 
 std::vector<const void*> downcasts(Node& node) {
-    return {node.asDocument().get(),     node.asModelDeclaration().get(), node.asVarDeclaration().get(),
-            node.asVarAssignment().get(), node.asBinaryOp().get(),        node.asModelInitializer().get(),
-            node.asMethodDeclaration().get(), node.asParameter().get(),   node.asArray().get(),
-            node.asArrayType().get(),     node.asConstant().get(),        node.asCall().get(),
-            node.asMemberAccess().get(),  node.asPrimitiveType().get(),   node.asUnary().get(),
-            node.asIndexing().get(),      node.asOperatorOverload().get(), node.asAnnotation().get()};
+    return {node.asDocument().get(),          node.asModelDeclaration().get(), node.asVarDeclaration().get(),
+            node.asVarAssignment().get(),     node.asBinaryOp().get(),         node.asModelInitializer().get(),
+            node.asMethodDeclaration().get(), node.asParameter().get(),        node.asArray().get(),
+            node.asArrayType().get(),         node.asConstant().get(),         node.asCall().get(),
+            node.asMemberAccess().get(),      node.asPrimitiveType().get(),    node.asUnary().get(),
+            node.asIndexing().get(),          node.asOperatorOverload().get(), node.asAnnotation().get()};
 }
 
 TEST(Node, KindTestsAndDowncastsAnswerOnlyTheOwnKind) {

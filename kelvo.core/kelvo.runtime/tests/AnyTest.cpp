@@ -12,8 +12,8 @@
 namespace Kelvo::Core {
 namespace {
 
-using ::testing::ThrowsMessage;
 using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 std::string text(const Any& value) {
     std::ostringstream out;
@@ -80,9 +80,9 @@ TEST(Any, EqualityFollowsKindThenValue) {
     EXPECT_NE(Any(1), Any(1.0));
     EXPECT_EQ(Any(true), Any(true));
     EXPECT_NE(Any(true), Any(false));
-    EXPECT_EQ(nanValue, nanValue);           // the same value
-    EXPECT_NE(nanValue, Any(nanValue));      // a copy: NaN equals nothing
-    EXPECT_EQ(Any(object), Any(object));     // identity
+    EXPECT_EQ(nanValue, nanValue);        // the same value
+    EXPECT_NE(nanValue, Any(nanValue));   // a copy: NaN equals nothing
+    EXPECT_EQ(Any(object), Any(object));  // identity
     EXPECT_NE(Any(std::make_shared<Object>()), Any(std::make_shared<Object>()));
     EXPECT_EQ(Any(std::vector<Any>{1, 2}), Any(std::vector<Any>{1, 2}));
     EXPECT_NE(Any(std::vector<Any>{1, 2}), Any(std::vector<Any>{1, 2, 3}));

@@ -88,10 +88,8 @@ inline Vec3 negate(const Vec3& v) { return {-v.x, -v.y, -v.z}; }
 
 // The Hamilton product r·l: turning by the result turns by l first, then by r.
 inline Quat product(const Quat& l, const Quat& r) {
-    return {((l.x * r.w + l.w * r.x) + l.z * r.y) - l.y * r.z,
-            ((l.y * r.w - l.z * r.x) + l.w * r.y) + l.x * r.z,
-            ((l.z * r.w + l.y * r.x) - l.x * r.y) + l.w * r.z,
-            ((l.w * r.w - l.x * r.x) - l.y * r.y) - l.z * r.z};
+    return {((l.x * r.w + l.w * r.x) + l.z * r.y) - l.y * r.z, ((l.y * r.w - l.z * r.x) + l.w * r.y) + l.x * r.z,
+            ((l.z * r.w + l.y * r.x) - l.x * r.y) + l.w * r.z, ((l.w * r.w - l.x * r.x) - l.y * r.y) - l.z * r.z};
 }
 
 // q·(v, 0)·q* in two stages, without normalising q (a norm n scales the vector by n²).
@@ -100,8 +98,7 @@ inline Vec3 rotate(const Quat& q, const Vec3& v) {
     double iy = (q.w * v.y + q.z * v.x) - q.x * v.z;
     double iz = (q.w * v.z + q.x * v.y) - q.y * v.x;
     double iw = (-q.x * v.x - q.y * v.y) - q.z * v.z;
-    return {((ix * q.w - q.x * iw) - q.z * iy) + q.y * iz,
-            ((iy * q.w - q.y * iw) - q.x * iz) + q.z * ix,
+    return {((ix * q.w - q.x * iw) - q.z * iy) + q.y * iz, ((iy * q.w - q.y * iw) - q.x * iz) + q.z * ix,
             ((iz * q.w - q.z * iw) - q.y * ix) + q.x * iy};
 }
 
@@ -205,8 +202,7 @@ inline Mat3 product(const Mat3& l, const Mat3& r) {
 }
 
 inline Vec3 product(const Mat3& l, const Vec3& v) {
-    return {(l(0, 0) * v.x + l(0, 1) * v.y) + l(0, 2) * v.z,
-            (l(1, 0) * v.x + l(1, 1) * v.y) + l(1, 2) * v.z,
+    return {(l(0, 0) * v.x + l(0, 1) * v.y) + l(0, 2) * v.z, (l(1, 0) * v.x + l(1, 1) * v.y) + l(1, 2) * v.z,
             (l(2, 0) * v.x + l(2, 1) * v.y) + l(2, 2) * v.z};
 }
 
@@ -236,17 +232,13 @@ inline Mat4 product(const Mat4& l, const Mat4& r) {
 // Written out: the compiler keeps a loop through a stack buffer otherwise.
 inline Mat4 transpose(const Mat4& a) {
     const double* e = a.e;
-    return {{e[0], e[4], e[8], e[12],
-             e[1], e[5], e[9], e[13],
-             e[2], e[6], e[10], e[14],
-             e[3], e[7], e[11], e[15]}};
+    return {{e[0], e[4], e[8], e[12], e[1], e[5], e[9], e[13], e[2], e[6], e[10], e[14], e[3], e[7], e[11], e[15]}};
 }
 
 // −(t·Rᵀ): the translation of the inverse rigid transform.
 inline Vec3 invTranslate(const Mat4& m) {
     double tx = m(3, 0), ty = m(3, 1), tz = m(3, 2);
-    return {-((m(0, 0) * tx + m(0, 1) * ty) + m(0, 2) * tz),
-            -((m(1, 0) * tx + m(1, 1) * ty) + m(1, 2) * tz),
+    return {-((m(0, 0) * tx + m(0, 1) * ty) + m(0, 2) * tz), -((m(1, 0) * tx + m(1, 1) * ty) + m(1, 2) * tz),
             -((m(2, 0) * tx + m(2, 1) * ty) + m(2, 2) * tz)};
 }
 
@@ -255,10 +247,7 @@ inline Vec3 invTranslate(const Mat4& m) {
 inline Mat4 rigidInverse(const Mat4& m) {
     const Vec3 t = invTranslate(m);
     const double* e = m.e;
-    return {{e[0], e[4], e[8], 0,
-             e[1], e[5], e[9], 0,
-             e[2], e[6], e[10], 0,
-             t.x, t.y, t.z, e[15]}};
+    return {{e[0], e[4], e[8], 0, e[1], e[5], e[9], 0, e[2], e[6], e[10], 0, t.x, t.y, t.z, e[15]}};
 }
 
 // M·(v, 1) with the homogeneous division; the constant 1 stands where e33 would.
@@ -278,15 +267,13 @@ inline Vec3 preMult(const Mat4& m, const Vec3& v) {
 
 // v·R, the rotation block only.
 inline Vec3 transform3x3(const Mat4& m, const Vec3& v) {
-    return {(v.x * m(0, 0) + v.y * m(1, 0)) + v.z * m(2, 0),
-            (v.x * m(0, 1) + v.y * m(1, 1)) + v.z * m(2, 1),
+    return {(v.x * m(0, 0) + v.y * m(1, 0)) + v.z * m(2, 0), (v.x * m(0, 1) + v.y * m(1, 1)) + v.z * m(2, 1),
             (v.x * m(0, 2) + v.y * m(1, 2)) + v.z * m(2, 2)};
 }
 
 // v·Rᵀ, the inverse rotation when R is orthonormal.
 inline Vec3 transform3x3inv(const Mat4& m, const Vec3& v) {
-    return {(v.x * m(0, 0) + v.y * m(0, 1)) + v.z * m(0, 2),
-            (v.x * m(1, 0) + v.y * m(1, 1)) + v.z * m(1, 2),
+    return {(v.x * m(0, 0) + v.y * m(0, 1)) + v.z * m(0, 2), (v.x * m(1, 0) + v.y * m(1, 1)) + v.z * m(1, 2),
             (v.x * m(2, 0) + v.y * m(2, 1)) + v.z * m(2, 2)};
 }
 
@@ -298,9 +285,7 @@ inline Mat4 fromVec3Quat(const Vec3& v, Quat q) {
     double xx = q.x * x2, xy = q.x * y2, xz = q.x * z2;
     double yy = q.y * y2, yz = q.y * z2, zz = q.z * z2;
     double wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    return {{1 - (yy + zz), xy + wz, xz - wy, 0,
-             xy - wz, 1 - (xx + zz), yz + wx, 0,
-             xz + wy, yz - wx, 1 - (xx + yy), 0,
+    return {{1 - (yy + zz), xy + wz, xz - wy, 0, xy - wz, 1 - (xx + zz), yz + wx, 0, xz + wy, yz - wx, 1 - (xx + yy), 0,
              v.x, v.y, v.z, 1}};
 }
 
@@ -310,8 +295,7 @@ inline Quat rotationOf(const Mat4& m) {
     double e00 = m(0, 0), e01 = m(0, 1), e02 = m(0, 2);
     double e10 = m(1, 0), e11 = m(1, 1), e12 = m(1, 2);
     double e20 = m(2, 0), e21 = m(2, 1), e22 = m(2, 2);
-    double tq[4] = {((1 + e00) + e11) + e22, ((1 + e00) - e11) - e22, ((1 - e00) + e11) - e22,
-                    ((1 - e00) - e11) + e22};
+    double tq[4] = {((1 + e00) + e11) + e22, ((1 + e00) - e11) - e22, ((1 - e00) + e11) - e22, ((1 - e00) - e11) + e22};
     int j = 0;
     for (int i = 1; i < 4; ++i)
         if (tq[i] > tq[j]) j = i;

@@ -36,8 +36,8 @@ inline Plain::Mat3 read(const Matrix3x3& m) {
 }
 
 inline Plain::Mat4 read(const Matrix4x4& m) {
-    return {{m.e00(), m.e01(), m.e02(), m.e03(), m.e10(), m.e11(), m.e12(), m.e13(),
-             m.e20(), m.e21(), m.e22(), m.e23(), m.e30(), m.e31(), m.e32(), m.e33()}};
+    return {{m.e00(), m.e01(), m.e02(), m.e03(), m.e10(), m.e11(), m.e12(), m.e13(), m.e20(), m.e21(), m.e22(), m.e23(),
+             m.e30(), m.e31(), m.e32(), m.e33()}};
 }
 
 // The values of a shared operand, after checking that it holds an object.

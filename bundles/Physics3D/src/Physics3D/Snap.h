@@ -103,7 +103,7 @@ private:
     alignas(std::max_align_t) std::byte m_inline[kInlineArena];
     std::pmr::monotonic_buffer_resource m_arena;
 
-    System* m_root = nullptr;   // not owned: the system being snapped, during a run
+    System* m_root = nullptr;    // not owned: the system being snapped, during a run
     Tables* m_tables = nullptr;  // the run's tables, made in the arena; null between runs
 };
 

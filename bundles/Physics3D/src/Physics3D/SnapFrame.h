@@ -93,8 +93,8 @@ struct SnapMate {
     explicit SnapMate(std::shared_ptr<Interactions::Mate> m) : mate(std::move(m)) {}
 
     // What placing a frame reads comes first, in as few cache lines as it takes.
-    bool is_used = false;                         // it placed a frame and takes no further part
-    std::shared_ptr<SnapFrame> common_ancestor;   // of the two connectors' frames
+    bool is_used = false;                        // it placed a frame and takes no further part
+    std::shared_ptr<SnapFrame> common_ancestor;  // of the two connectors' frames
     // The frames of the mate's first two charges, found once the frames are linked (empty where a
     // connector has none).
     std::array<std::shared_ptr<SnapFrame>, 2> frames;
@@ -111,7 +111,7 @@ struct SnapMate {
     };
     std::array<Connector, 2> read;
 
-    std::shared_ptr<SnapFrame> force_candidate;   // the frame to fix if the current pass gets stuck
+    std::shared_ptr<SnapFrame> force_candidate;  // the frame to fix if the current pass gets stuck
     std::shared_ptr<Interactions::Mate> mate;
     // The mate's first two charges, read once when the mate is accepted.
     std::array<std::shared_ptr<Charges::MateConnector>, 2> connectors;

@@ -62,8 +62,10 @@ public:
         std::size_t& position = m_positions.findOrAdd(key, m_entries.size());
         if (position != m_entries.size()) return nullptr;
         if (m_next == m_end) {
-            if (m_chunks++ < kSmallChunks) addChunk<kSmall>();
-            else addChunk<kLarge>();
+            if (m_chunks++ < kSmallChunks)
+                addChunk<kSmall>();
+            else
+                addChunk<kLarge>();
         }
         Value* value = ::new (static_cast<void*>(m_next++)) Value(std::forward<Argument>(argument));
         ++*m_used;

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev python3 python3-dev python3-pytest swig
+  cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14 python3 python3-dev python3-pytest swig
   python3-exceptiongroup python3-tomli
   libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev liborocos-kdl-dev valgrind
 )

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds Kelvo and runs every test (C++ and Python) under CTest; then
-# installs Kelvo into a temporary prefix and uses it from outside: the consumer project under
+# Sets up a fresh machine, checks that the C++ sources follow .clang-format, builds Kelvo and runs
+# every test (C++ and Python) under CTest; then installs Kelvo into a temporary prefix and uses it from outside: the consumer project under
 # examples/consumer builds and runs against the Development component alone (the robot road, whose
 # output must match the in-tree example's, the host's Math bit for bit the library's, every
 # installed header alone under a careful host's warnings), the installed headers and archives are
@@ -17,6 +17,8 @@ stage() { printf '== %s (%ds)\n' "$*" "$SECONDS"; }
 
 stage "installing the packages"
 bash scripts/install-deps.sh
+stage "checking that the C++ sources follow .clang-format"
+bash scripts/check-format.sh
 stage "configuring and building everything into build/"
 bash scripts/build.sh
 stage "running the tests"

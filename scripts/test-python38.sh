@@ -21,8 +21,8 @@ mkdir -p "$pytest_path"
 import importlib.util, os, sys
 # The packages Debian's pytest imports, as /usr/bin/python3 finds them; tomli reads a pyproject.toml.
 for name in ["pytest", "_pytest", "pluggy", "iniconfig", "packaging", "attr", "py", "exceptiongroup", "tomli"]:
-    spec = importlib.util.find_spec(name)
-    source = os.path.dirname(spec.origin) if spec.submodule_search_locations else spec.origin
+    found = importlib.util.find_spec(name)
+    source = os.path.dirname(found.origin) if found.submodule_search_locations else found.origin
     os.symlink(source, os.path.join(sys.argv[1], os.path.basename(source)))
 PY
 

@@ -287,7 +287,9 @@ for name in names:
     came = [type(Lumeq.Any(m).asObject()).__name__ for m in made]
     assert came == [type(m).__name__ for m in made], (name, came)
 """
-THREADED_IMPORT_RUNS = 100  # while two modules could each publish a registry, about 1 run in 15 failed
+# While two modules could each publish a registry, about 1 run in 15 failed. Under the sanitizers a
+# run takes many times as long: a few runs check the same step for memory faults there.
+THREADED_IMPORT_RUNS = 12 if os.environ.get("KELVO_TEST_SANITIZED") else 100
 
 
 def test_modules_imported_on_several_threads_at_once_share_one_registry():

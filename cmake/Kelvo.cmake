@@ -18,6 +18,29 @@ set(KELVO_FLAGS_debug -O0 -g)
 set(KELVO_SUFFIX_release "")
 set(KELVO_SUFFIX_debug "_d")
 
+# kelvo_stop_if_missing(<option> <who needs> <without what> [<found variable> <what is missing>]...)
+# Stops the configure when something that <option> needs was not found, naming the option that
+# turns it off.
+function(kelvo_stop_if_missing option who without)
+  set(missing)
+  while(ARGN)
+    list(POP_FRONT ARGN found what)
+    if(NOT ${found})
+      list(APPEND missing "${what}")
+    endif()
+  endwhile()
+  if(missing)
+    list(LENGTH missing count)
+    set(them it)
+    if(count GREATER 1)
+      set(them them)
+    endif()
+    list(JOIN missing " and " missing)
+    message(FATAL_ERROR "${who} need ${missing}, not found here. Install ${them}, or configure with "
+                        "-D${option}=OFF to build Kelvo without ${without}.")
+  endif()
+endfunction()
+
 # Kelvo logs through spdlog's header-only library with every level compiled in. Both stay private
 # to what Kelvo builds: no installed header includes spdlog, and a host keeps its own
 # SPDLOG_ACTIVE_LEVEL. (A static library's private link still puts fmt on a host's link line.)

@@ -1,0 +1,104 @@
+"""Configuring Kelvo on machines that lack something, or in a folder configured before."""
+
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+import pytest
+
+CMAKE = os.environ.get("KELVO_CMAKE", "cmake")
+SOURCE = Path(os.environ.get("KELVO_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+SCRATCH = Path(os.environ.get("KELVO_SCRATCH_DIR", "/tmp"))
+# Only what each case needs, so that a configure runs the generator and little else.
+NOTHING_BUT_LIBRARIES = ["-DKELVO_BUILD_TESTS=OFF", "-DKELVO_BUILD_BENCHMARKS=OFF",
+                         "-DKELVO_BUILD_EXAMPLES=OFF", "-DKELVO_BUILD_PYTHON=OFF"]
+
+
+def configure(folder, *options, fresh=True):
+    build = SCRATCH / folder
+    if fresh:
+        shutil.rmtree(build, ignore_errors=True)
+    done = subprocess.run([CMAKE, "-S", SOURCE, "-B", build, "-G", "Ninja", *NOTHING_BUT_LIBRARIES, *options],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    # CMake wraps a message's lines: compare words.
+    return done.returncode, " ".join(done.stdout.split()), build
+
+
+def cached(build, name):
+    for line in (build / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith(name + ":"):
+            return line.split("=", 1)[1]
+    return None
+
+
+def refuses_naming_the_option(folder, options, says):
+    status, output, _ = configure(folder, *options)
+    assert status != 0
+    assert says in output, output
+
+
+def test_missing_gtest():
+    refuses_naming_the_option("missing_gtest", ["-DKELVO_BUILD_TESTS=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"],
+                              "Kelvo's tests need GoogleTest, not found here. Install it, or configure with "
+                              "-DKELVO_BUILD_TESTS=OFF to build Kelvo without its tests.")
+
+
+def test_missing_benchmark():
+    refuses_naming_the_option("missing_benchmark",
+                              ["-DKELVO_BUILD_BENCHMARKS=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
+                               "-DCMAKE_DISABLE_FIND_PACKAGE_orocos_kdl=ON"],
+                              "Kelvo's benchmarks need Google Benchmark and Orocos KDL, not found here. Install "
+                              "them, or configure with -DKELVO_BUILD_BENCHMARKS=OFF to build Kelvo without its "
+                              "benchmarks.")
+
+
+def test_newer_swig(tmp_path):
+    real = shutil.which("swig")
+    if not real:
+        pytest.skip("no SWIG on this machine")
+    # A SWIG that calls itself 4.2.0 and is otherwise the machine's own.
+    fake = tmp_path / "swig"
+    fake.write_text('#!/bin/sh\n'
+                    'case "$1" in -version) printf "\\nSWIG Version 4.2.0\\n";; *) exec %s "$@";; esac\n' % real)
+    fake.chmod(0o755)
+    status, output, _ = configure("newer_swig", "-DKELVO_BUILD_PYTHON=ON", f"-DSWIG_EXECUTABLE={fake}")
+    assert status == 0, output
+    assert "Kelvo's Python modules are tested with SWIG 4.1" in output
+    assert "found SWIG 4.2.0" in output
+
+    status, output, _ = configure("newer_swig", "-DKELVO_BUILD_PYTHON=ON", f"-DSWIG_EXECUTABLE={real}")
+    assert status == 0, output
+    assert "tested with SWIG" not in output
+
+
+def find_python38():
+    found = subprocess.run(["bash", SOURCE / "scripts" / "find-python38.sh"], stdout=subprocess.PIPE, text=True)
+    return found.stdout.strip() if found.returncode == 0 else None
+
+
+def test_other_interpreter():
+    other = find_python38()
+    if not other:
+        pytest.skip("no second interpreter with its headers (CPython 3.8) on this machine")
+    first = "/usr/bin/python3"
+    version = subprocess.run([first, "-c", "import sys; print('%d.%d' % sys.version_info[:2])"],
+                             stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
+    status, output, build = configure("other_interpreter", "-DKELVO_BUILD_PYTHON=ON", f"-DKELVO_MODULES_PYTHON={first}")
+    assert status == 0, output
+    assert cached(build, "KELVO_INSTALL_PYTHONDIR") == f"lib/python{version}/dist-packages"
+
+    status, output, build = configure("other_interpreter", "-DKELVO_BUILD_PYTHON=ON",
+                                      f"-DKELVO_MODULES_PYTHON={other}", fresh=False)
+    assert status == 0, output
+    assert cached(build, "KELVO_INSTALL_PYTHONDIR") == "lib/python3.8/dist-packages"
+    assert "python3.8" in cached(build, "_Python3_INCLUDE_DIR")
+
+    # A folder set by hand stays where it was put, whatever the interpreter.
+    status, output, build = configure("other_interpreter", "-DKELVO_BUILD_PYTHON=ON",
+                                      f"-DKELVO_MODULES_PYTHON={first}", "-DKELVO_INSTALL_PYTHONDIR=lib/kelvo-python", fresh=False)
+    assert status == 0, output
+    status, output, build = configure("other_interpreter", "-DKELVO_BUILD_PYTHON=ON",
+                                      f"-DKELVO_MODULES_PYTHON={other}", fresh=False)
+    assert status == 0, output
+    assert cached(build, "KELVO_INSTALL_PYTHONDIR") == "lib/kelvo-python"

@@ -77,6 +77,10 @@ def find_python38():
     return found.stdout.strip() if found.returncode == 0 else None
 
 
+# With the tests, whose host program embeds the interpreter and so links its library.
+MODULES_AND_TESTS = ["-DKELVO_BUILD_PYTHON=ON", "-DKELVO_BUILD_TESTS=ON"]
+
+
 def test_other_interpreter():
     other = find_python38()
     if not other:
@@ -84,21 +88,23 @@ def test_other_interpreter():
     first = "/usr/bin/python3"
     version = subprocess.run([first, "-c", "import sys; print('%d.%d' % sys.version_info[:2])"],
                              stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
-    status, output, build = configure("other_interpreter", "-DKELVO_BUILD_PYTHON=ON", f"-DKELVO_MODULES_PYTHON={first}")
+    status, output, build = configure("other_interpreter", *MODULES_AND_TESTS,
+                                      f"-DKELVO_MODULES_PYTHON={first}")
     assert status == 0, output
     assert cached(build, "KELVO_INSTALL_PYTHONDIR") == f"lib/python{version}/dist-packages"
 
-    status, output, build = configure("other_interpreter", "-DKELVO_BUILD_PYTHON=ON",
+    status, output, build = configure("other_interpreter", *MODULES_AND_TESTS,
                                       f"-DKELVO_MODULES_PYTHON={other}", fresh=False)
     assert status == 0, output
     assert cached(build, "KELVO_INSTALL_PYTHONDIR") == "lib/python3.8/dist-packages"
     assert "python3.8" in cached(build, "_Python3_INCLUDE_DIR")
+    assert "python3.8" in cached(build, "_Python3_LIBRARY_RELEASE")
 
     # A folder set by hand stays where it was put, whatever the interpreter.
-    status, output, build = configure("other_interpreter", "-DKELVO_BUILD_PYTHON=ON",
+    status, output, build = configure("other_interpreter", *MODULES_AND_TESTS,
                                       f"-DKELVO_MODULES_PYTHON={first}", "-DKELVO_INSTALL_PYTHONDIR=lib/kelvo-python", fresh=False)
     assert status == 0, output
-    status, output, build = configure("other_interpreter", "-DKELVO_BUILD_PYTHON=ON",
+    status, output, build = configure("other_interpreter", *MODULES_AND_TESTS,
                                       f"-DKELVO_MODULES_PYTHON={other}", fresh=False)
     assert status == 0, output
     assert cached(build, "KELVO_INSTALL_PYTHONDIR") == "lib/kelvo-python"

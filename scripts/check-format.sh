@@ -7,7 +7,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 format=clang-format-14
-mapfile -t files < <(git ls-files -- '*.cpp' '*.h' ':!:testing/sample/golden/')
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+  mapfile -t files < <(git ls-files -- '*.cpp' '*.h' ':!:testing/sample/golden/')
+else
+  # A copy of the tree without its git history (an archive): the same files, found on disk, with
+  # the build folders (/build*/ in .gitignore) left out.
+  mapfile -t files < <(find . \( -path ./.git -o -path './build*' -type d -o -path ./testing/sample/golden \) -prune \
+    -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
+fi
+# With no file named, clang-format would read standard input and find nothing wrong.
+if [ ${#files[@]} -eq 0 ]; then
+  echo "no C++ sources found under $(pwd -P): nothing to check against .clang-format"
+  exit 1
+fi
 if [ "${1:-}" = --fix ]; then
   "$format" -i "${files[@]}"
   exit 0

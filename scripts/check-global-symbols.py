@@ -113,6 +113,11 @@ def main(arguments):
         fields = rest.split(" ")
         if len(fields) >= 2:
             rows.append((where, fields[0], fields[1]))
+    # An archive that defines nothing passes the check without being checked: refuse it.
+    defining = {where.rpartition("[")[0] for where, _, _ in rows}
+    empty = [archive for archive in archives if archive not in defining]
+    if empty:
+        sys.exit("no defined symbols in " + ", ".join(empty))
     demangled = subprocess.run(["c++filt"], input="\n".join(symbol for _, symbol, _ in rows), capture_output=True,
                                text=True, check=True).stdout.splitlines()
 

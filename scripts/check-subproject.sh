@@ -9,7 +9,13 @@ trap 'rm -rf "$scratch"' EXIT
 no_swig=(-DCMAKE_DISABLE_FIND_PACKAGE_SWIG=ON)
 
 cmake -S examples/subproject -B "$scratch/plain" -G Ninja --no-warn-unused-cli "${no_swig[@]}" >/dev/null
-if cmake --build "$scratch/plain" --target help | grep -q '_Lumeq'; then
+cmake --build "$scratch/plain" --target help >"$scratch/plain-targets.txt"
+# No module among the targets proves something only if Kelvo's libraries are among them.
+if ! grep -q '^kelvo_runtime:' "$scratch/plain-targets.txt"; then
+  echo "examples/subproject has no target kelvo_runtime: it does not build Kelvo"
+  exit 1
+fi
+if grep -q '_Lumeq' "$scratch/plain-targets.txt"; then
   echo "a parent's plain build of Kelvo builds the Python modules"
   exit 1
 fi

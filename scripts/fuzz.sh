@@ -13,6 +13,14 @@ build=${KELVO_SANITIZE_BUILD:-build-asan}
 seconds=${KELVO_FUZZ_SECONDS:-60}
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(kelvo_fuzz_evaluator kelvo_fuzz_dynamic kelvo_fuzz_snapping)
+# Each target starts from its committed seeds; a target without any (a misspelt name, an empty
+# name, a tree without its corpus) would fuzz from nothing and prove little.
+for target in "${targets[@]}"; do
+  if [ -z "$target" ] || [ -z "$(ls -A "fuzz/corpus/$target" 2>/dev/null)" ]; then
+    echo "no seeds for fuzz target '$target' in fuzz/corpus/$target"
+    exit 1
+  fi
+done
 
 bash scripts/build-asan.sh "${targets[@]}"
 
@@ -32,8 +40,14 @@ done
 failed=0
 for i in "${!targets[@]}"; do
   if wait "${pids[$i]}"; then
-    runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/${targets[$i]}.log" | grep -o '[0-9]*$')
-    echo "${targets[$i]}: $runs inputs, no failure"
+    runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/${targets[$i]}.log" | grep -o '[0-9]*$' || true)
+    if [ "${runs:-0}" -gt 0 ]; then
+      echo "${targets[$i]}: $runs inputs, no failure"
+    else
+      failed=1
+      echo "${targets[$i]} ran no inputs:"
+      tail -n 20 "$out/${targets[$i]}.log"
+    fi
   else
     failed=1
     echo "${targets[$i]} failed:"

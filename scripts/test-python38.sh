@@ -7,6 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-py38
 python=${1:-$(bash scripts/find-python38.sh)} || { echo "no CPython 3.8 with its headers on this machine"; exit 1; }
+# Another interpreter would pass the stage without testing what is delivered.
+version=$("$python" -c 'import sys; print("%s %d.%d" % (sys.implementation.name, *sys.version_info[:2]))') ||
+  { echo "$python does not run"; exit 1; }
+if [ "$version" != "cpython 3.8" ]; then
+  echo "$python is $version, not cpython 3.8"
+  exit 1
+fi
 
 cmake -S . -B "$build" -G Ninja -DKELVO_MODULES_PYTHON="$python" -DKELVO_BUILD_TESTS=ON \
   -DKELVO_BUILD_PYTHON=ON -DKELVO_BUILD_BENCHMARKS=OFF -DKELVO_BUILD_EXAMPLES=OFF -DKELVO_INSTALL=OFF >/dev/null

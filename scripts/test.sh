@@ -22,7 +22,7 @@ bash scripts/check-format.sh
 stage "configuring and building everything into build/"
 bash scripts/build.sh
 stage "running the tests"
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
 
 outside=$(mktemp -d)
 trap 'rm -rf "$outside"' EXIT
@@ -31,7 +31,7 @@ cmake --install build --prefix "$outside/prefix" --component Development >/dev/n
 cmake -S examples/consumer -B "$outside/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$outside/prefix" >/dev/null
 cmake --build "$outside/consumer"
 stage "running examples/consumer"
-ctest --test-dir "$outside/consumer" --output-on-failure
+ctest --test-dir "$outside/consumer" --output-on-failure --no-tests=error
 diff <(./build/examples/kelvo-example) <("$outside/consumer/robot_road")
 stage "checking the installed archives for global symbols"
 /usr/bin/python3 scripts/check-global-symbols.py "$outside/prefix"

@@ -3,9 +3,11 @@
     /usr/bin/python3 -I check_modules.py <folder of the installed modules>
 
 Each interpreter runs with -I and the folder as the only addition to its module path, so a module
-found anywhere else (a build tree, PYTHONPATH) fails the check.
+found anywhere else (a build tree, PYTHONPATH) fails the check. A folder that holds no module, or a
+module the check does not know how to use, fails it too.
 """
 
+import glob
 import os
 import subprocess
 import sys
@@ -36,8 +38,20 @@ for name in {modules!r}:
 """
 
 
+def modules_in(folder):
+    """The SWIG modules in a folder: each companion <name>.py beside its extension _<name>*.so."""
+    return sorted(os.path.basename(companion)[:-3] for companion in glob.glob(os.path.join(folder, "*.py"))
+                  if glob.glob(os.path.join(folder, "_" + os.path.basename(companion)[:-3] + "*.so")))
+
+
 def main(folder):
     folder = os.path.realpath(folder)
+    found = modules_in(folder)
+    if not found:
+        return f"no Python modules (<name>.py beside _<name>.so) in {folder}"
+    unknown = [module for module in found if module not in USES]
+    if unknown:
+        return f"{', '.join(unknown)} in {folder}: modules that USES does not exercise"
     failures = 0
     for module, (use, expected) in USES.items():
         program = PROGRAM.format(folder=folder, module=module, use=use, modules=sorted(USES))

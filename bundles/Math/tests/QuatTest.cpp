@@ -105,12 +105,18 @@ TEST(Quat, ComponentWiseOperators) {
         QuatPtr result;
         Values expected;
     };
+    // clang-format off
     const Case cases[] = {
-        {"q * 2", q * 2.0, {2, 4, 6, 8}},         {"2 * q", 2.0 * q, {2, 4, 6, 8}},
-        {"q / 4", q / 4.0, {0.25, 0.5, 0.75, 1}}, {"q / 3 divides", q / 3.0, {1.0 / 3, 2.0 / 3, 1, 4.0 / 3}},
-        {"q / 0", q / 0.0, {inf, inf, inf, inf}}, {"q + r", q + r, {1.5, 1, 5, 12}},
-        {"q - r", q - r, {0.5, 3, 1, -4}},        {"-q", -q, {-1, -2, -3, -4}},
+        {"q * 2",         q * 2.0, {2, 4, 6, 8}},
+        {"2 * q",         2.0 * q, {2, 4, 6, 8}},
+        {"q / 4",         q / 4.0, {0.25, 0.5, 0.75, 1}},
+        {"q / 3 divides", q / 3.0, {1.0 / 3, 2.0 / 3, 1, 4.0 / 3}},
+        {"q / 0",         q / 0.0, {inf, inf, inf, inf}},
+        {"q + r",         q + r,   {1.5, 1, 5, 12}},
+        {"q - r",         q - r,   {0.5, 3, 1, -4}},
+        {"-q",            -q,      {-1, -2, -3, -4}},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_TRUE(sameValues(values(c.result), c.expected)) << c.name;
     EXPECT_TRUE(sameValues(values(q), {1, 2, 3, 4}));
     EXPECT_TRUE(sameValues(values(r), {0.5, -1, 2, 8}));

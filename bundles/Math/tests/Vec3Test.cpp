@@ -74,11 +74,19 @@ TEST(Vec3, OrthogonalUnitVectorCrossesWithTheAxisOfTheSmallestComponent) {
         Values input;
         Vec3Ptr axis;
     };
+    // clang-format off
     const Case cases[] = {
-        {{1, 0, 0}, Math::Vec3::Z_AXIS()}, {{0, 1, 0}, Math::Vec3::Z_AXIS()},  {{0, 0, 1}, Math::Vec3::Y_AXIS()},
-        {{1, 1, 5}, Math::Vec3::Y_AXIS()}, {{1, 5, 1}, Math::Vec3::Z_AXIS()},  {{5, 1, 1}, Math::Vec3::Z_AXIS()},
-        {{1, 1, 1}, Math::Vec3::Z_AXIS()}, {{-1, 3, 2}, Math::Vec3::X_AXIS()}, {{0, 0, 0}, Math::Vec3::Z_AXIS()},
+        {{1, 0, 0},  Math::Vec3::Z_AXIS()},
+        {{0, 1, 0},  Math::Vec3::Z_AXIS()},
+        {{0, 0, 1},  Math::Vec3::Y_AXIS()},
+        {{1, 1, 5},  Math::Vec3::Y_AXIS()},
+        {{1, 5, 1},  Math::Vec3::Z_AXIS()},
+        {{5, 1, 1},  Math::Vec3::Z_AXIS()},
+        {{1, 1, 1},  Math::Vec3::Z_AXIS()},
+        {{-1, 3, 2}, Math::Vec3::X_AXIS()},
+        {{0, 0, 0},  Math::Vec3::Z_AXIS()},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto v = vec(c.input[0], c.input[1], c.input[2]);
         EXPECT_TRUE(sameValues(values(v->getOrthogonalUnitVector()), values(v->cross(c.axis)->normal())))

@@ -96,14 +96,17 @@ TEST(AngleBetweenVectors, IsSignedByTheSenseOfTheThirdVector) {
         std::array<double, 3> from, to, about;
         double expected;
     };
+    // clang-format off
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, kPi / 2},  {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, -kPi / 2},
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, kPi / 2},   // no sense: stays positive
-        {{2, 0, 0}, {0, 0, -5}, {0, 1, 0}, kPi / 2},  // lengths do not matter
-        {{1, 0, 0}, {-3, 0, 0}, {0, 0, -1}, kPi},     // opposite: pi whatever the third vector
-        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0},         // a zero vector gives 0
-        {{1, 0, 0}, {1e-17, 0, 0}, {0, 0, 1}, 0},     // so does one shorter than epsilon
+        {{1, 0, 0}, {0, 1, 0},     {0, 0, 1},   kPi / 2},
+        {{1, 0, 0}, {0, 1, 0},     {0, 0, -1}, -kPi / 2},
+        {{1, 0, 0}, {0, 1, 0},     {0, 0, 0},   kPi / 2},  // no sense: stays positive
+        {{2, 0, 0}, {0, 0, -5},    {0, 1, 0},   kPi / 2},  // lengths do not matter
+        {{1, 0, 0}, {-3, 0, 0},    {0, 0, -1},  kPi},      // opposite: pi whatever the third vector
+        {{0, 0, 0}, {1, 0, 0},     {0, 0, 1},   0},        // a zero vector gives 0
+        {{1, 0, 0}, {1e-17, 0, 0}, {0, 0, 1},   0},        // so does one shorter than epsilon
     };
+    // clang-format on
     for (const Case& c : cases) {
         const double angle = angleBetweenVectors({c.from[0], c.from[1], c.from[2]}, {c.to[0], c.to[1], c.to[2]},
                                                  {c.about[0], c.about[1], c.about[2]});

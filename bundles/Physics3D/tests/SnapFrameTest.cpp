@@ -48,13 +48,19 @@ TEST(SnapFrame, DefaultMeansExactlyTheIdentity) {
         std::shared_ptr<Math::Quat> rotation;
         bool is_default;
     };
+    // clang-format off
     const Case cases[] = {
-        {vec(0, 0, 0), quat(0, 0, 0, 1), true}, {nullptr, nullptr, true},
-        {nullptr, quat(0, 0, 0, 1), true},      {vec(-0.0, 0, 0), nullptr, true},
-        {vec(0, 0, 1e-300), nullptr, false},    {nullptr, quat(0, 0, 0, -1), false},
-        {nullptr, quat(0, 0, 0, 2), false},     {nullptr, quarterTurnZ(), false},
-        {vec(nan, 0, 0), nullptr, false},
+        {vec(0, 0, 0),      quat(0, 0, 0, 1),  true},
+        {nullptr,           nullptr,           true},
+        {nullptr,           quat(0, 0, 0, 1),  true},
+        {vec(-0.0, 0, 0),   nullptr,           true},
+        {vec(0, 0, 1e-300), nullptr,           false},
+        {nullptr,           quat(0, 0, 0, -1), false},
+        {nullptr,           quat(0, 0, 0, 2),  false},
+        {nullptr,           quarterTurnZ(),    false},
+        {vec(nan, 0, 0),    nullptr,           false},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(frame(c.position, c.rotation)->isDefault(), c.is_default);
     EXPECT_TRUE(SnapFrame(nullptr).isDefault());  // no transform: at the identity
 }

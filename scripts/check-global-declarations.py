@@ -179,9 +179,8 @@ def main(root, compiler):
 
     repeats = repeated(declared, readable)
 
-    print(f"{len(headers)} installed headers, {len(declared)} global declarations: {allowed} entry points, "
-          f"adapters and Math operators, {len(found)} other global declarations, {len(repeats)} declared more "
-          "than once")
+    print(f"{len(headers)} installed headers: {allowed} entry points, adapters and Math operators, "
+          f"{len(found)} other global declarations; {len(repeats)} declared more than once")
     for entry in found:
         print("  " + entry)
     for what, where in repeats:

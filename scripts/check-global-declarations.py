@@ -9,7 +9,9 @@ with the file it is written in and a function's mangled name. A declaration of a
 header must sit in a named namespace, or be one of the functions that global_scope.py allows by
 their shape, also in the installed archives: a bundle's entry point, <Bundle>_register_factories
 (C linkage, so no namespace), a generated adapter, or one of Math's free operators on Math types
-and reals, declared under Math/.
+and reals, declared under Math/. Each of them must stand once across the headers: a host that
+includes them together under -Wredundant-decls -Werror refuses a second declaration, so the check
+names every declaration written more than once, with each header and line that writes it.
 """
 
 import json
@@ -121,6 +123,19 @@ def demangled(names):
                           check=True).stdout.splitlines()
 
 
+def repeated(declared, readable):
+    """Each declaration written more than once, as (what, [where it is written]). A function is told
+    by its mangled name, so that overloads stay apart; anything else by its kind and name."""
+    places, shown = {}, {}
+    for kind, name, mangled, header, line in declared:
+        if not (mangled or name):
+            continue  # an anonymous declaration cannot be declared again
+        key = mangled or (kind, name)
+        shown[key] = readable.get(mangled) or name
+        places.setdefault(key, []).append(f"{header}:{line}")
+    return [(shown[key], where) for key, where in places.items() if len(where) > 1]
+
+
 def main(root, compiler):
     root = os.path.realpath(root)
     headers = sorted(
@@ -162,11 +177,15 @@ def main(root, compiler):
             continue
         found.append(f"{header}:{line}: {kind} {readable.get(mangled) or name or '(anonymous)'}")
 
+    repeats = repeated(declared, readable)
+
     print(f"{len(headers)} installed headers: {allowed} entry points, adapters and Math operators, "
-          f"{len(found)} other global declarations")
+          f"{len(found)} other global declarations; {len(repeats)} declared more than once")
     for entry in found:
         print("  " + entry)
-    return 1 if found else 0
+    for what, where in repeats:
+        print(f"  {what} declared {len(where)} times: {', '.join(where)}")
+    return 1 if found or repeats else 0
 
 
 if __name__ == "__main__":

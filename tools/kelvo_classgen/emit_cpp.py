@@ -8,6 +8,12 @@ from . import names
 ROOT = names.ROOT_CLASS
 ROOT_HEADER = "kelvo.runtime/Object.h"
 
+# Above the declarations of a bundle's operators header.
+OPERATORS_COMMENT = """\
+// {bundle}'s operators, declared once, at global scope where the bundle defines them; the
+// header of each class among their operands includes them. Argument-dependent lookup does not
+// look there: code in a namespace with an operator of its own brings them in (`using ::operator+;`)."""
+
 
 def cpp_type(kind):
     element = names.SCALAR_KINDS.get(kind.element, f"std::shared_ptr<{kind.element}>")
@@ -65,6 +71,8 @@ class BundleWriter:
     def files(self):
         """{relative path: text} of everything the bundle generates."""
         out = {f"include/{names.forward_header(self.bundle.name)}": self.forward_header()}
+        if self.bundle.operators:
+            out[f"include/{names.operators_header(self.bundle.name)}"] = self.operators_header()
         for cls in self.bundle.classes:
             out[f"include/{names.header_path(cls.qualified)}"] = self.class_header(cls)
         out[names.source_file(self.bundle.name)] = self.source()
@@ -87,16 +95,29 @@ class BundleWriter:
             lines += [f"}}  // namespace {namespace}", ""]
         return "\n".join(lines)
 
+    def operators_header(self):
+        """Every operator of the bundle, declared once. Each class header among an operator's operands
+        includes this one, so that the header a host includes for a class gives its operators, and
+        class headers included together declare none of them twice."""
+        operators = self.bundle.operators
+        classes = {k.element for o in operators for k in o.operands + [o.result] if k.is_object}
+        forwards = sorted({names.forward_header(names.bundle_of(c)) for c in classes})
+        lines = [self.banner, "#pragma once", "", "#include <memory>", ""]
+        lines += [f'#include "{f}"' for f in forwards]
+        lines += ["", OPERATORS_COMMENT.format(bundle=self.bundle.name)]
+        lines += [operator_declaration(o) for o in operators]
+        return "\n".join(lines + [""])
+
     def class_header(self, cls):
         base_header = ROOT_HEADER if cls.base == ROOT else names.header_path(cls.base)
-        operators = self.operators_on(cls)
-        operator_classes = {k.element for o in operators for k in o.operands + [o.result] if k.is_object}
-        forwards = sorted({names.forward_header(names.bundle_of(c))
-                           for c in self.index.referenced_classes(cls) | operator_classes})
+        forwards = sorted({names.forward_header(names.bundle_of(c)) for c in self.index.referenced_classes(cls)})
         lines = [self.banner, "#pragma once", "",
                  "#include <cstdint>", "#include <memory>", "#include <string>", "#include <vector>", "",
                  f'#include "{base_header}"']
         lines += [f'#include "{f}"' for f in forwards]
+        if self.operators_on(cls):
+            # SWIG does not follow it: the operators stay out of the Python modules.
+            lines.append(f'#include "{names.operators_header(self.bundle.name)}"')
         if any(f.narrowed and f.kind.is_list for f in cls.fields):
             lines.append('#include "kelvo.runtime/ModelSupport.h"')
         short = names.short_name(cls.qualified)
@@ -149,14 +170,6 @@ class BundleWriter:
             for field in declared:
                 lines.append(f"    {cpp_type(field.kind)} {names.member(field.name)}{default_initialiser(field.kind)};")
         lines += ["};", "", f"}}  // namespace {names.namespace(cls.qualified)}", ""]
-        if operators:
-            # Where the bundle defines them, so that a host that includes this header finds them
-            # (argument-dependent lookup never reaches the global namespace); SWIG has no use for them.
-            lines += ["#ifndef SWIG",
-                      f"// {self.bundle.name}'s operators on {short}, declared at global scope where the bundle "
-                      "defines them."]
-            lines += [operator_declaration(o) for o in operators]
-            lines += ["#endif", ""]
         return "\n".join(lines)
 
     def operators_on(self, cls):
@@ -202,6 +215,8 @@ class BundleWriter:
                     includes.add(names.header_path(field.kind.element))
         for operator in bundle.operators:
             includes |= {names.header_path(k.element) for k in operator.operands + [operator.result] if k.is_object}
+        if bundle.operators:
+            includes.add(names.operators_header(bundle.name))
 
         lines = [self.banner, "", f'#include "{names.registration_header(bundle.name)}"']
         lines += [f'#include "{h}"' for h in sorted(includes)]

@@ -123,6 +123,11 @@ def forward_header(bundle):
     return f"{bundle}/{bundle}Forward.h"
 
 
+def operators_header(bundle):
+    """The header that declares the bundle's free operators, each once: "Math/MathOperators.h"."""
+    return f"{bundle}/{bundle}Operators.h"
+
+
 def registration_header(bundle):
     """The public header that declares the bundle's registration entry point."""
     return f"{bundle}/{bundle}Registration.h"

@@ -3,6 +3,7 @@
 import difflib
 import glob
 import os
+import shutil
 import subprocess
 import sys
 
@@ -94,23 +95,56 @@ def test_table_errors_name_the_problem(tmp_path, name, body, message):
     assert not (tmp_path / "out").exists()
 
 
-def test_class_headers_declare_the_operators_on_their_class(tmp_path):
-    """Each operator is declared, after the class, in the header of every class among its operands (a
-    product of two classes in both), with the class of its result known; a class without one gets none."""
+# An operator on two classes (A * B), one on one class, one on a class and a real; D has none.
+OPERATOR_TABLE = ("bundle T\n"
+                  "operator * T::A T::B T::C\n"
+                  "operator - T::A - T::A\n"
+                  "operator / Real T::B Real\n"
+                  "class T::A\nclass T::B\nclass T::C\nclass T::D\n")
+
+
+def operator_declarations(header):
+    return [line for line in header.splitlines() if line.endswith(");") and " operator" in line]
+
+
+def test_each_operator_is_declared_once_for_the_headers_of_its_classes(tmp_path):
+    """The bundle's operators header declares every operator once, in table order, with the classes
+    known; the header of each class among an operator's operands (a product of two classes: both)
+    includes it, and no class header declares an operator of its own. A bundle without operators has
+    no operators header."""
     table = tmp_path / "T.table"
-    table.write_text("bundle T\n"
-                     "operator * T::A T::B T::C\n"
-                     "operator - T::A - T::A\n"
-                     "operator / Real T::B Real\n"
-                     "class T::A\nclass T::B\nclass T::C\nclass T::D\n")
+    table.write_text(OPERATOR_TABLE)
     assert generate("T", tmp_path / "out", [str(table)]).returncode == 0
     product = ("std::shared_ptr<T::C> operator*(const std::shared_ptr<T::A>& lhs, "
                "const std::shared_ptr<T::B>& rhs);")
     negation = "std::shared_ptr<T::A> operator-(const std::shared_ptr<T::A>& operand);"
     quotient = "double operator/(double lhs, const std::shared_ptr<T::B>& rhs);"
-    expected = {"A": [product, negation], "B": [product, quotient], "C": [], "D": []}
-    for short, declarations in expected.items():
-        header = (tmp_path / "out" / "include" / "T" / f"{short}.h").read_text()
-        outside = header.split("}  // namespace T", 1)[1]
-        assert [line for line in outside.splitlines() if line.endswith(");")] == declarations, short
-        assert ('#include "T/TForward.h"' in header) == bool(declarations), short
+    headers = tmp_path / "out" / "include" / "T"
+    operators = (headers / "TOperators.h").read_text()
+    assert operator_declarations(operators) == [product, negation, quotient]
+    assert '#include "T/TForward.h"' in operators
+    for short, includes in {"A": True, "B": True, "C": False, "D": False}.items():
+        header = (headers / f"{short}.h").read_text()
+        assert operator_declarations(header) == [], short
+        assert ('#include "T/TOperators.h"' in header) == includes, short
+
+    table.write_text("bundle T\nclass T::A\n")
+    assert generate("T", tmp_path / "plain", [str(table)]).returncode == 0
+    assert not (tmp_path / "plain" / "include" / "T" / "TOperators.h").exists()
+
+
+@pytest.mark.skipif(shutil.which("g++") is None, reason="needs g++")
+def test_generated_headers_included_together_declare_nothing_twice(tmp_path):
+    """Every generated header in one unit, as a host that includes them all compiles it: GCC's
+    -Wredundant-decls refuses an operator declared a second time."""
+    table = tmp_path / "T.table"
+    table.write_text(OPERATOR_TABLE)
+    assert generate("T", tmp_path / "out", [str(table)]).returncode == 0
+    include = tmp_path / "out" / "include"
+    unit = tmp_path / "every_header.cpp"
+    unit.write_text("".join(f'#include "{path.relative_to(include).as_posix()}"\n'
+                            for path in sorted(include.rglob("*.h"))))
+    result = subprocess.run(["g++", "-std=c++17", "-fsyntax-only", "-Wall", "-Wextra", "-Wpedantic", "-Wshadow",
+                             "-Wredundant-decls", "-Werror", "-I", str(include), "-I", os.path.join(ROOT, "kelvo.core"),
+                             str(unit)], capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr

@@ -3,6 +3,7 @@
 #include "Sample/SampleRegistration.h"
 #include "Sample/Node.h"
 #include "Sample/Point.h"
+#include "Sample/SampleOperators.h"
 #include "Sample/Tree/Branch.h"
 #include "Sample/Tree/Bud.h"
 #include "Sample/Tree/Leaf.h"

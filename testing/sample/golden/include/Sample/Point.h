@@ -8,6 +8,7 @@
 
 #include "kelvo.runtime/Object.h"
 #include "Sample/SampleForward.h"
+#include "Sample/SampleOperators.h"
 
 namespace Sample {
 
@@ -45,11 +46,3 @@ protected:
 };
 
 }  // namespace Sample
-
-#ifndef SWIG
-// Sample's operators on Point, declared at global scope where the bundle defines them.
-std::shared_ptr<Sample::Point> operator+(const std::shared_ptr<Sample::Point>& lhs,
-                                         const std::shared_ptr<Sample::Point>& rhs);
-std::shared_ptr<Sample::Point> operator*(double lhs, const std::shared_ptr<Sample::Point>& rhs);
-std::shared_ptr<Sample::Point> operator-(const std::shared_ptr<Sample::Point>& operand);
-#endif

@@ -143,7 +143,8 @@ public:
         const_reverse_iterator crend() const { return rend(); }
 
         // A vector's comparisons of the nodes the segments read: pointer by pointer, a gone node
-        // as an empty pointer; the order is the lexicographic one of the node addresses.
+        // as an empty pointer; the order is the lexicographic one of the node addresses. A
+        // std::vector<NodePtr> on either side compares as the path made from it.
         friend bool operator==(const Path& left, const Path& right) {
             return std::equal(left.m_segments.begin(), left.m_segments.end(), right.m_segments.begin(),
                               right.m_segments.end(),

@@ -73,6 +73,12 @@ std::vector<NodeListRead> readAsHost(const Nodes& path) {
     walked.clear();
     for (std::size_t i = 0; i < path.size(); ++i) walked.push_back(path.at(i));
     readNodes("path.at(i) for i below path.size()", walked);
+    walked.clear();
+    for (auto at = std::begin(path); at != std::end(path); ++at) walked.push_back(*at);
+    readNodes("*at from std::begin(path) to std::end(path)", walked);
+    walked.clear();
+    for (auto at = std::crbegin(path); at != std::crend(path); ++at) walked.push_back(*at);
+    readNodes("*at from std::crbegin(path) to std::crend(path)", walked);
     std::vector<const Node*> arrowed;
     for (auto at = path.begin(); at != path.end(); ++at) arrowed.push_back(at->get());
     reads.push_back({"at->get() from path.begin() to path.end()", arrowed, 0});
@@ -92,6 +98,8 @@ std::vector<NodeListRead> readAsHost(const Nodes& path) {
     // Sizes, positions and algorithms.
     readNumber("path.size()", static_cast<std::ptrdiff_t>(path.size()));
     readNumber("path.empty()", path.empty());
+    readNumber("std::size(path)", static_cast<std::ptrdiff_t>(std::size(path)));
+    readNumber("std::empty(path)", std::empty(path));
     readNumber("path.end() - path.begin()", path.end() - path.begin());
     readNumber("std::distance(path.begin(), path.end())", std::distance(path.begin(), path.end()));
     readNumber("std::distance(path.rbegin(), path.rend())", std::distance(path.rbegin(), path.rend()));

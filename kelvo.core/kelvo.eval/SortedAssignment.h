@@ -8,11 +8,14 @@
 // paths (release rule of kelvo.nodes/Node.h): the models and members there belong to their
 // documents and models, and a path's segment reads empty once its node is gone.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,52 +25,140 @@ namespace Kelvo {
 
 class SortedAssignment : public std::enable_shared_from_this<SortedAssignment> {
 public:
-    // The segments of a path, each a Link: a copy of a path keeps no node alive and never
-    // dangles. Made from a list of nodes wherever a path is taken.
+    // A path as the read-only list of nodes it stands for: it reads, loops, copies, compares and
+    // refuses writes as a `const std::vector<NodePtr>` does. Its segments are Links, not NodePtrs,
+    // so that an entry keeps no node alive: a tree is freed with its documents however its paths
+    // point into one another, and a copied path never dangles; a segment whose node is gone reads
+    // as an empty pointer. Each read makes a `const NodePtr`, so nothing can be written through it.
     class Path {
     public:
+        class const_iterator;
+        using value_type = NodePtr;
+        using reference = const NodePtr;
+        using const_reference = const NodePtr;
+        using size_type = std::size_t;
+        using difference_type = std::ptrdiff_t;
+        using iterator = const_iterator;
+        using reverse_iterator = std::reverse_iterator<const_iterator>;
+        using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
         Path() = default;
         Path(const std::vector<NodePtr>& nodes) : m_segments(nodes.begin(), nodes.end()) {}
         Path(std::initializer_list<NodePtr> nodes) : m_segments(nodes.begin(), nodes.end()) {}
 
-        bool empty() const { return m_segments.empty(); }
-        std::size_t size() const { return m_segments.size(); }
-        // The node at `index` (below size()) while it lives; empty once it is gone.
-        NodePtr operator[](std::size_t index) const { return m_segments[index].get(); }
-        NodePtr front() const { return m_segments.front().get(); }
-        NodePtr back() const { return m_segments.back().get(); }
-        // The same without taking a reference (Link::peek).
-        const Node* peek(std::size_t index) const { return m_segments[index].peek(); }
+        // The nodes as a list of their own: `std::vector<NodePtr> nodes = path;`.
+        operator std::vector<NodePtr>() const {
+            std::vector<NodePtr> nodes;
+            nodes.reserve(m_segments.size());
+            for (const Link<Node>& segment : m_segments) nodes.push_back(segment.get());
+            return nodes;
+        }
 
-        // Reads the segments in order as the nodes they link, an empty one for a node that is gone:
-        // `for (NodePtr node : path)` and `std::vector<NodePtr>(path.begin(), path.end())`. Each
-        // dereference makes a new NodePtr, so the iterator is an input iterator.
+        bool empty() const { return m_segments.empty(); }
+        size_type size() const { return m_segments.size(); }
+        // The node at `index` (below size()) while it lives; empty once it is gone.
+        const NodePtr operator[](size_type index) const { return m_segments[index].get(); }
+        const NodePtr at(size_type index) const {
+            if (index >= size())
+                throw std::out_of_range("SortedAssignment::Path::at: index " + std::to_string(index) + " >= size " +
+                                        std::to_string(size()));
+            return (*this)[index];
+        }
+        const NodePtr front() const { return m_segments.front().get(); }
+        const NodePtr back() const { return m_segments.back().get(); }
+        // The node at `index` without taking a reference (Link::peek).
+        const Node* peek(size_type index) const { return m_segments[index].peek(); }
+
+        // What `iterator->` gives: the node read, held while the member is reached through it.
+        class Arrow {
+        public:
+            explicit Arrow(NodePtr node) : m_node(std::move(node)) {}
+            const NodePtr* operator->() const { return &m_node; }
+
+        private:
+            NodePtr m_node;
+        };
+
+        // Walks the segments as a vector's iterator walks its entries; each read makes the node's
+        // NodePtr anew, so there is no reference to hand out and `reference` is a value.
         class const_iterator {
         public:
-            using iterator_category = std::input_iterator_tag;
+            using iterator_category = std::random_access_iterator_tag;
             using value_type = NodePtr;
             using difference_type = std::ptrdiff_t;
-            using pointer = void;
-            using reference = NodePtr;
+            using pointer = Arrow;
+            using reference = const NodePtr;
 
             const_iterator() = default;
-            NodePtr operator*() const { return m_at->get(); }
+
+            reference operator*() const { return m_at->get(); }
+            pointer operator->() const { return Arrow(m_at->get()); }
+            reference operator[](difference_type offset) const { return m_at[offset].get(); }
+
             const_iterator& operator++() {
                 ++m_at;
                 return *this;
             }
             const_iterator operator++(int) { return const_iterator(m_at++); }
-            bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
-            bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+            const_iterator& operator--() {
+                --m_at;
+                return *this;
+            }
+            const_iterator operator--(int) { return const_iterator(m_at--); }
+            const_iterator& operator+=(difference_type offset) {
+                m_at += offset;
+                return *this;
+            }
+            const_iterator& operator-=(difference_type offset) {
+                m_at -= offset;
+                return *this;
+            }
+            friend const_iterator operator+(const_iterator at, difference_type offset) { return at += offset; }
+            friend const_iterator operator+(difference_type offset, const_iterator at) { return at += offset; }
+            friend const_iterator operator-(const_iterator at, difference_type offset) { return at -= offset; }
+            friend difference_type operator-(const_iterator left, const_iterator right) {
+                return left.m_at - right.m_at;
+            }
+
+            friend bool operator==(const_iterator left, const_iterator right) { return left.m_at == right.m_at; }
+            friend bool operator!=(const_iterator left, const_iterator right) { return left.m_at != right.m_at; }
+            friend bool operator<(const_iterator left, const_iterator right) { return left.m_at < right.m_at; }
+            friend bool operator>(const_iterator left, const_iterator right) { return left.m_at > right.m_at; }
+            friend bool operator<=(const_iterator left, const_iterator right) { return left.m_at <= right.m_at; }
+            friend bool operator>=(const_iterator left, const_iterator right) { return left.m_at >= right.m_at; }
 
         private:
             friend class Path;
-            explicit const_iterator(std::vector<Link<Node>>::const_iterator at) : m_at(at) {}
-            std::vector<Link<Node>>::const_iterator m_at;
+            explicit const_iterator(const Link<Node>* at) : m_at(at) {}
+            const Link<Node>* m_at = nullptr;
         };
-        using iterator = const_iterator;
-        const_iterator begin() const { return const_iterator(m_segments.begin()); }
-        const_iterator end() const { return const_iterator(m_segments.end()); }
+
+        const_iterator begin() const { return const_iterator(m_segments.data()); }
+        const_iterator end() const { return const_iterator(m_segments.data() + m_segments.size()); }
+        const_iterator cbegin() const { return begin(); }
+        const_iterator cend() const { return end(); }
+        const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+        const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+        const_reverse_iterator crbegin() const { return rbegin(); }
+        const_reverse_iterator crend() const { return rend(); }
+
+        // A vector's comparisons of the nodes the segments read: pointer by pointer, a gone node
+        // as an empty pointer; the order is the lexicographic one of the node addresses. A
+        // std::vector<NodePtr> on either side compares as the path made from it.
+        friend bool operator==(const Path& left, const Path& right) {
+            return std::equal(left.m_segments.begin(), left.m_segments.end(), right.m_segments.begin(),
+                              right.m_segments.end(),
+                              [](const Link<Node>& l, const Link<Node>& r) { return l.peek() == r.peek(); });
+        }
+        friend bool operator<(const Path& left, const Path& right) {
+            return std::lexicographical_compare(
+                left.m_segments.begin(), left.m_segments.end(), right.m_segments.begin(), right.m_segments.end(),
+                [](const Link<Node>& l, const Link<Node>& r) { return std::less<const Node*>()(l.peek(), r.peek()); });
+        }
+        friend bool operator!=(const Path& left, const Path& right) { return !(left == right); }
+        friend bool operator>(const Path& left, const Path& right) { return right < left; }
+        friend bool operator<=(const Path& left, const Path& right) { return !(right < left); }
+        friend bool operator>=(const Path& left, const Path& right) { return !(left < right); }
 
     private:
         std::vector<Link<Node>> m_segments;

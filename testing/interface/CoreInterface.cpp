@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "NodeListReads.h"
 #include "Signature.h"
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/Evaluator.h"
@@ -166,10 +167,13 @@ static_assert(is_same_v<decltype(&MemberAccess::create), MemberAccessPtr (*)(Exp
 // Mended: paths are SortedAssignment::Path, whose segments link their nodes without owning them,
 // where a list of node pointers was stated; a copied path then never dangles and a tree is freed
 // with its document. A path is made from a list of nodes wherever one is taken, so a caller that
-// hands create(...) lists of nodes compiles unchanged.
+// hands create(...) lists of nodes compiles unchanged, and it serves the code a host writes to the
+// stated `const std::vector<NodePtr>&` as that vector would: below, what must compile and what must
+// not; NodeListReads.h holds the statements, run on both by the tests.
 
 using Path = SortedAssignment::Path;
-static_assert(std::is_convertible_v<const std::vector<NodePtr>&, Path>);
+using Nodes = std::vector<NodePtr>;
+static_assert(std::is_convertible_v<const Nodes&, Path>);
 static_assert(is_same_v<decltype(&SortedAssignment::create),
                         SortedAssignmentPtr (*)(const Path&, const Path&, std::int64_t, std::int64_t, std::int64_t,
                                                 bool, ExprPtr, NodePtr)>);
@@ -179,20 +183,80 @@ static_assert(!std::is_default_constructible_v<SortedAssignment>);  // made only
 static_assert(is_same_v<decltype(&SortedAssignment::getThisPath), const Path& (SortedAssignment::*)() const>);
 static_assert(is_same_v<decltype(&SortedAssignment::getTargetPath), const Path& (SortedAssignment::*)() const>);
 
-// A path still reads as the list of nodes it stands for: a range-for and a vector built from it see
-// NodePtr, an empty one where a node is gone.
-static_assert(is_same_v<decltype(*std::declval<const Path&>().begin()), NodePtr>);
+// Every statement of NodeListReads.h compiles on a path as on a vector.
+[[maybe_unused]] constexpr auto readVectorAsHost = &readAsHost<Nodes>;
+[[maybe_unused]] constexpr auto readPathAsHost = &readAsHost<Path>;
+
+// The path converts to the host's own list, in every form of initialisation.
+static_assert(std::is_convertible_v<const Path&, Nodes> && std::is_constructible_v<Nodes, const Path&> &&
+              std::is_assignable_v<Nodes&, const Path&>);
+
+// Its iterators are random access, as a vector's, so that std::prev, std::distance and the
+// reverse iterators step backwards and jump; an input iterator compiles there and then walks
+// forwards for ever.
+static_assert(is_same_v<std::iterator_traits<Path::const_iterator>::iterator_category,
+                        std::iterator_traits<Nodes::const_iterator>::iterator_category>);
 static_assert(is_same_v<std::iterator_traits<Path::const_iterator>::value_type, NodePtr>);
-static_assert(
-    std::is_base_of_v<std::input_iterator_tag, std::iterator_traits<Path::const_iterator>::iterator_category>);
-[[maybe_unused]] std::vector<NodePtr> nodesOf(const Path& path) {
-    std::vector<NodePtr> walked;
-    for (NodePtr node : path) walked.push_back(node);
-    return walked;
-}
-[[maybe_unused]] std::vector<NodePtr> copiedNodesOf(const Path& path) {
-    return std::vector<NodePtr>(path.begin(), path.end());
-}
+static_assert(is_same_v<std::iterator_traits<Path::const_iterator>::difference_type, std::ptrdiff_t>);
+static_assert(is_same_v<Path::iterator, Path::const_iterator> && is_same_v<Path::size_type, Nodes::size_type>);
+
+// Each read gives the node itself, read-only, whichever way it is taken: its decayed type and what
+// its arrow reaches are the vector's.
+template <typename List>
+using ReadThroughBegin = decltype(*std::declval<const List&>().begin());
+template <typename List>
+using ReadThroughReverse = decltype(*std::declval<const List&>().crbegin());
+template <typename List>
+using ReadThroughIndex = decltype(std::declval<const List&>()[0]);
+template <typename List>
+using ReadThroughAt = decltype(std::declval<const List&>().at(0));
+template <typename List>
+using ReadThroughFront = decltype(std::declval<const List&>().front());
+template <typename List>
+using ReadThroughBack = decltype(std::declval<const List&>().back());
+template <template <typename> class Read>
+inline constexpr bool readsAsConstNode =
+    is_same_v<Read<Path>, const NodePtr>&& is_same_v<std::remove_reference_t<Read<Nodes>>, const NodePtr>;
+static_assert(readsAsConstNode<ReadThroughBegin> && readsAsConstNode<ReadThroughReverse> &&
+              readsAsConstNode<ReadThroughIndex> && readsAsConstNode<ReadThroughAt> &&
+              readsAsConstNode<ReadThroughFront> && readsAsConstNode<ReadThroughBack>);
+static_assert(is_same_v<decltype(std::declval<const Path&>().begin()->get()), Node*>);
+static_assert(is_same_v<decltype(std::declval<const Path&>().rbegin()->get()), Node*>);
+static_assert(is_same_v<decltype(std::declval<const Path&>() == std::declval<const Path&>()), bool>);
+static_assert(is_same_v<decltype(std::declval<const Path&>() < std::declval<const Nodes&>()), bool>);
+
+// What a const vector refuses, a path refuses: writing through a read, an arrow or a reference to
+// the whole. Each write is first seen to compile on a plain vector, so that the check can fail.
+template <typename List>
+using WriteThroughBegin = decltype(*std::declval<List>().begin() = nullptr);
+template <typename List>
+using WriteThroughReverse = decltype(*std::declval<List>().rbegin() = nullptr);
+template <typename List>
+using WriteThroughIndex = decltype(std::declval<List>()[0] = nullptr);
+template <typename List>
+using WriteThroughAt = decltype(std::declval<List>().at(0) = nullptr);
+template <typename List>
+using WriteThroughFront = decltype(std::declval<List>().front() = nullptr);
+template <typename List>
+using WriteThroughBack = decltype(std::declval<List>().back() = nullptr);
+template <typename List>
+using ResetThroughArrow = decltype(std::declval<List>().begin()->reset());
+template <typename List>
+using SwapTwoEntries = decltype(std::swap(*std::declval<List>().begin(), *std::declval<List>().begin()));
+template <typename List>
+using AssignTheWhole = decltype(std::declval<List>() = std::declval<List>());
+template <template <typename> class Write>
+inline constexpr bool refusedAsOnConstVector =
+    compiles<Write, Nodes&> && !compiles<Write, const Nodes&> && !compiles<Write, const Path&>;
+static_assert(refusedAsOnConstVector<WriteThroughBegin>);
+static_assert(refusedAsOnConstVector<WriteThroughReverse>);
+static_assert(refusedAsOnConstVector<WriteThroughIndex>);
+static_assert(refusedAsOnConstVector<WriteThroughAt>);
+static_assert(refusedAsOnConstVector<WriteThroughFront>);
+static_assert(refusedAsOnConstVector<WriteThroughBack>);
+static_assert(refusedAsOnConstVector<ResetThroughArrow>);
+static_assert(refusedAsOnConstVector<SwapTwoEntries>);
+static_assert(refusedAsOnConstVector<AssignTheWhole>);
 
 static_assert(hasShape<decltype(&SortedAssignment::getDegree), std::int64_t()>);
 static_assert(hasShape<decltype(&SortedAssignment::updateDegree), void(std::int64_t)>);

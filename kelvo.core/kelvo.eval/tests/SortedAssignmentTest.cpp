@@ -5,6 +5,7 @@
 #include "kelvo.nodes/Constant.h"
 #include "kelvo.nodes/PrimitiveType.h"
 #include "kelvo.nodes/tests/SampleNodes.h"
+#include "interface/NodeListReads.h"
 
 namespace Kelvo {
 namespace {
@@ -95,6 +96,41 @@ TEST_F(SortedPaths, PathsIterateAsTheirNodes) {
     EXPECT_EQ(walked, (Path{m, nullptr, a}));
     EXPECT_EQ(Path(entry->getTargetPath().begin(), entry->getTargetPath().end()), walked);
     EXPECT_EQ(entry->getThisPath().begin(), entry->getThisPath().end());
+}
+
+// Code written to a `const std::vector<NodePtr>&` (copies, loops, reverse walks, algorithms,
+// iterator arithmetic, comparisons) reads from a path what it reads from the vector of the path's
+// nodes, with an empty pointer where a node is gone.
+TEST_F(SortedPaths, PathsReadAsTheVectorOfTheirNodes) {
+    NodePtr gone = variable("gone");
+    struct Case {
+        const char* name;
+        SortedAssignmentPtr entry;
+        Path reads_as;
+    };
+    const Case cases[] = {
+        {"empty", assigningTo({}), {}},
+        {"one node", assigningTo({m}), {m}},
+        {"three nodes", assigningTo({m, a, b}), {m, a, b}},
+        {"a gone node", assigningTo({m, gone, a}), {m, nullptr, a}},
+    };
+    gone.reset();
+    for (const Case& c : cases) {
+        const std::vector<Interface::NodeListRead> from_vector = Interface::readAsHost(c.reads_as);
+        const std::vector<Interface::NodeListRead> from_path = Interface::readAsHost(c.entry->getTargetPath());
+        ASSERT_FALSE(from_vector.empty()) << c.name;
+        ASSERT_EQ(from_path.size(), from_vector.size()) << c.name;
+        // The first read, the copy, holds the nodes themselves: the reads compared are not both empty.
+        std::vector<const Node*> nodes;
+        for (const NodePtr& node : c.reads_as) nodes.push_back(node.get());
+        EXPECT_EQ(from_path.front().nodes, nodes) << c.name << ": " << from_path.front().statement;
+        for (std::size_t i = 0; i < from_vector.size(); ++i) {
+            const std::string statement = std::string(c.name) + ": " + from_vector[i].statement;
+            EXPECT_EQ(from_path[i].statement, from_vector[i].statement) << statement;
+            EXPECT_EQ(from_path[i].nodes, from_vector[i].nodes) << statement;
+            EXPECT_EQ(from_path[i].number, from_vector[i].number) << statement;
+        }
+    }
 }
 
 TEST(SortedAssignment, DegreeAndFlagsAreKeptAsGiven) {

@@ -21,8 +21,7 @@ constexpr std::uintptr_t kStackMargin = 32 * 1024;
 
 }  // namespace
 
-bool ObjectRelease::isAboveNewFloor() {
-    if (t_stack.room) return false;
+bool ObjectRelease::drawFloor() {
     // The thread's bounds, read from the thread and not from where this drop stands, give every
     // module the same floor.
     std::uintptr_t low = 0;
@@ -70,7 +69,7 @@ void ObjectRelease::forEachObject(Any& value, const Visit& visit) {
 }
 
 void ObjectRelease::releaseValues(DynamicValues& values) {
-    if (isAboveTheFloor() || isAboveNewFloor()) return;  // room on the stack: the values free their objects
+    if (isAboveTheFloor() || isFirstDropAboveTheFloor()) return;  // the values free their objects
     // In place: the dying object's values are destroyed right after, holding empty pointers.
     if (t_stack.outermost) {
         for (DynamicValues::Entry& entry : values.m_entries)

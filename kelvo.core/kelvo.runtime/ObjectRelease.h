@@ -66,16 +66,17 @@ private:
     // small as one that only destroys its members.
     template <typename... Fields>
     [[gnu::noinline, gnu::cold]] static void releaseBelowTheFloor(Fields&... fields) {
-        if (isAboveNewFloor()) return;  // the members free their objects
+        if (isFirstDropAboveTheFloor()) return;  // the members free their objects
         if (t_stack.outermost) return (handOver(fields), ...);
         OutermostDrop outermost;
         (freeInPlace(fields), ...);
     }
     // The same for the objects among extra values; also checks the floor, out of line.
     static void releaseValues(DynamicValues& values);
-    // On the thread's first drop, draws the floor from the stack's bounds: whether the drop
-    // stands above it (false on every later drop, which stood below the floor drawn before).
-    static bool isAboveNewFloor();
+    // Whether this is the thread's first drop, which draws the floor, and stands above it.
+    [[gnu::always_inline]] static bool isFirstDropAboveTheFloor() { return !t_stack.room && drawFloor(); }
+    // Sets the thread's floor from its stack's bounds; whether the drop stands above it.
+    static bool drawFloor();
 
     // The first drop below the floor: once its own objects are freed, frees what deeper drops
     // handed over to it.

@@ -36,9 +36,13 @@ bool ObjectRelease::drawFloor() {
         }
         pthread_attr_destroy(&attributes);
     }
-    if (!high) {  // no bounds: a reach below this drop, and what lies above it counts as outside
-        high = stackPosition();
-        low = high - kStackReach;
+    if (!high) {
+        // No bounds (glibc reads the main thread's from /proc): nothing says how much stack lies
+        // below this drop, so no drop recurses. One byte at address zero, where no stack lies,
+        // keeps the floor drawn.
+        t_stack.floor = 0;
+        t_stack.room = 1;
+        return false;
     }
     // A stack smaller than the margin keeps one byte in place, so that the floor stays drawn.
     const std::uintptr_t floor = std::min(std::max(low + kStackMargin, high - kStackReach), high - 1);

@@ -21,7 +21,8 @@ namespace Kelvo::Core {
 // other. The first drop below the floor becomes the outermost: it frees its objects in place,
 // deeper drops hand theirs over to it, and it frees those one after another once its own are
 // freed. A position outside the thread's stack (a coroutine's own stack) counts as below the
-// floor.
+// floor, and so does every position of a thread whose bounds cannot be read (the main thread
+// without /proc): there every drop frees iteratively.
 class ObjectRelease {
 public:
     // The object fields of a dying object (the classes may be incomplete where a destructor is

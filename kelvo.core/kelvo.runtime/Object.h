@@ -10,6 +10,7 @@
 
 #include "kelvo.runtime/Any.h"
 #include "kelvo.runtime/DynamicValues.h"
+#include "kelvo.runtime/ObjectRelease.h"
 
 namespace Kelvo::Core {
 
@@ -24,118 +25,6 @@ using MethodTable = std::unordered_map<std::string, DynamicMethod>;
 using Entry = std::pair<std::string, Any>;
 using EntryList = std::vector<Entry>;
 using ObjectList = std::vector<ObjectPtr>;
-
-#ifndef SWIG
-// Frees the objects that destructors drop on a bounded stack, however long the chain of objects
-// holding the next. A destructor hands its object fields here before its members are destroyed.
-// Each thread's stack gets a floor, computed once per thread from the stack's own bounds, so that
-// every module carrying a copy of this runtime draws the same line and a chain that crosses
-// modules gets no more stack than one within a module. A drop above the floor costs one
-// comparison: its members free their objects as they always would. The first drop below it frees
-// its objects in place as the outermost; deeper drops hand theirs to it, and it frees them one
-// after another once its own are freed. A position outside the thread's stack (a coroutine's own
-// stack) counts as below the floor.
-class ObjectRelease {
-public:
-    // The object fields of a dying object (the classes may be incomplete where a destructor is
-    // defined inline).
-    template <typename... Fields>
-    static void release(Fields&... fields) {
-        if (!aboveFloor() && !(ownsNothing(fields) && ...)) releaseOffThePath(fields...);
-    }
-    // The objects among a dying object's extra values, directly or in lists.
-    static void release(DynamicValues& values) {
-        if (values.m_entries.data()) releaseValues(values);  // the test the list's destructor makes too
-    }
-
-private:
-    // Whether a field shares the ownership of nothing (it has no reference count block, so an
-    // empty weak pointer does not order before it): the test its own destructor makes.
-    template <typename T>
-    static bool ownsNothing(const std::shared_ptr<T>& field) {
-        return !std::weak_ptr<void>().owner_before(field);
-    }
-    template <typename T>
-    static bool ownsNothing(const std::vector<std::shared_ptr<T>>& list) {
-        return !list.data();
-    }
-
-    // Where the stack is now: the stack pointer itself, never a sanitizer's stand-in for a local.
-    [[gnu::always_inline]] static std::uintptr_t stackPosition() {
-#if defined(__x86_64__)
-        std::uintptr_t position;
-        asm("mov {%%rsp, %0|%0, rsp}" : "=r"(position));  // either dialect (-masm=intel); no frame pointer
-        return position;
-#else
-        return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-#endif
-    }
-
-    // Whether the stack position lies in [floor, floor + room): false until the thread's floor
-    // is known (both zero), so that the thread's first drop that owns something measures it.
-    [[gnu::always_inline]] static bool aboveFloor() { return stackPosition() - t_stack.floor < t_stack.room; }
-
-    // Out of line, so that a destructor stays as small as one that only destroys its members.
-    template <typename... Fields>
-    [[gnu::noinline, gnu::cold]] static void releaseOffThePath(Fields&... fields) {
-        if (!t_stack.room && measureStack()) return;
-        if (t_stack.deferred) return (defer(fields), ...);
-        Outermost outermost;
-        (drop(fields), ...);
-    }
-    static void releaseValues(DynamicValues& values);
-    // Sets the thread's floor from its stack's bounds; whether the drop is above it.
-    static bool measureStack();
-
-    // The first drop below the floor: once its own objects are freed, frees what deeper drops
-    // handed to it.
-    class Outermost {
-    public:
-        Outermost() { t_stack.deferred = &m_deferred; }
-        ~Outermost() {
-            if (!m_deferred.empty()) releaseDeferred(m_deferred);
-            t_stack.deferred = nullptr;
-        }
-        Outermost(const Outermost&) = delete;
-        Outermost& operator=(const Outermost&) = delete;
-
-    private:
-        std::vector<std::shared_ptr<void>> m_deferred;
-    };
-
-    template <typename T>
-    static void drop(std::shared_ptr<T>& field) {
-        field.reset();
-    }
-    template <typename T>
-    static void drop(std::vector<std::shared_ptr<T>>& list) {
-        for (std::shared_ptr<T>& field : list) field.reset();
-    }
-    template <typename T>
-    static void defer(std::shared_ptr<T>& field) {
-        if (!ownsNothing(field)) defer(std::shared_ptr<void>(std::move(field)));
-    }
-    template <typename T>
-    static void defer(std::vector<std::shared_ptr<T>>& list) {
-        for (std::shared_ptr<T>& field : list) defer(field);
-    }
-    static void defer(std::shared_ptr<void> object);
-    static void releaseDeferred(std::vector<std::shared_ptr<void>>& deferred);
-    // Calls visit on each object in the value and in the lists inside it.
-    template <typename Visit>
-    static void visitObjects(Any& value, const Visit& visit);
-
-    // The thread's stack as the release sees it, in one plain value that every destructor reads
-    // cheaply: where drops free their objects in place, and the outermost drop's list while one
-    // runs.
-    struct Stack {
-        std::uintptr_t floor;
-        std::uintptr_t room;
-        std::vector<std::shared_ptr<void>>* deferred;
-    };
-    static inline thread_local Stack t_stack{};
-};
-#endif
 
 class Object {
 public:
@@ -193,7 +82,7 @@ protected:
     // already on the stack is skipped, so that cyclic graphs end.
     static void initField(Object* child);
 
-    // Generated destructors hand their object fields here (ObjectRelease above).
+    // Generated destructors hand their object fields here, to be freed on a bounded stack.
     template <typename... Fields>
     static void releaseObjects(Fields&... fields) {
         ObjectRelease::release(fields...);

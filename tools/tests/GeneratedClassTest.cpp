@@ -3,9 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <ucontext.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "Sample/Node.h"
 #include "Sample/Point.h"
@@ -349,29 +359,33 @@ TEST(GeneratedClass, LongChainsAreFreedOnABoundedStack) {
     }
 }
 
+[[gnu::noinline]] void resetHead(std::shared_ptr<Sample::Node>& head) { head.reset(); }
+
+// Drops the chain from a frame with about roomLeft bytes of the stack below it, the stack ending
+// at stackLow (roomLeft 0: from wherever the caller stands).
+[[gnu::noinline]] void dropLeaving(std::shared_ptr<Sample::Node>& head, std::uintptr_t stackLow, std::size_t roomLeft) {
+    std::size_t fill = 0;
+    if (roomLeft) fill = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) - stackLow - roomLeft;
+    volatile char* filled = static_cast<char*>(__builtin_alloca(fill + 1));
+    filled[0] = 0;
+    resetHead(head);
+}
+
 // Runs the drop on a thread of stackSize bytes, on a frame with about roomLeft bytes of the stack
 // below it (0: wherever the thread starts it).
 void dropOnThread(std::shared_ptr<Sample::Node>& head, std::size_t stackSize, std::size_t roomLeft) {
     struct Drop {
         std::shared_ptr<Sample::Node>* head;
         std::size_t roomLeft;
-        [[gnu::noinline]] static void reset(std::shared_ptr<Sample::Node>* head) { head->reset(); }
         static void* run(void* argument) {
             const Drop& drop = *static_cast<Drop*>(argument);
-            std::size_t fill = 0;
-            if (drop.roomLeft) {
-                pthread_attr_t attributes;
-                void* low;
-                std::size_t size;
-                pthread_getattr_np(pthread_self(), &attributes);
-                pthread_attr_getstack(&attributes, &low, &size);
-                pthread_attr_destroy(&attributes);
-                const auto position = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-                fill = position - reinterpret_cast<std::uintptr_t>(low) - drop.roomLeft;
-            }
-            volatile char* filled = static_cast<char*>(__builtin_alloca(fill + 1));
-            filled[0] = 0;
-            reset(drop.head);
+            pthread_attr_t attributes;
+            void* low;
+            std::size_t size;
+            pthread_getattr_np(pthread_self(), &attributes);
+            pthread_attr_getstack(&attributes, &low, &size);
+            pthread_attr_destroy(&attributes);
+            dropLeaving(*drop.head, reinterpret_cast<std::uintptr_t>(low), drop.roomLeft);
             return nullptr;
         }
     } drop{&head, roomLeft};
@@ -382,6 +396,35 @@ void dropOnThread(std::shared_ptr<Sample::Node>& head, std::size_t stackSize, st
     ASSERT_EQ(pthread_create(&thread, &attributes, &Drop::run, &drop), 0);
     pthread_attr_destroy(&attributes);
     pthread_join(thread, nullptr);
+}
+
+struct CoroutineDrop {
+    std::shared_ptr<Sample::Node>* head;
+    std::uintptr_t stackLow;
+    std::size_t roomLeft;
+    static inline CoroutineDrop* running;  // makecontext passes only ints
+    static void run() { dropLeaving(*running->head, running->stackLow, running->roomLeft); }
+};
+// Runs the drop on a coroutine of the calling thread with a stack of stackSize bytes of its own,
+// on a frame with about roomLeft bytes of it below (0: at its top). An unmapped guard below the
+// stack makes an overrun fault rather than write over other memory.
+void dropOnCoroutine(std::shared_ptr<Sample::Node>& head, std::size_t stackSize, std::size_t roomLeft) {
+    constexpr std::size_t kGuard = 64 * 1024;  // wider than any frame that could step over it
+    char* mapped = static_cast<char*>(
+        mmap(nullptr, kGuard + stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0));
+    ASSERT_NE(mapped, MAP_FAILED);
+    ASSERT_EQ(mprotect(mapped, kGuard, PROT_NONE), 0);
+    CoroutineDrop drop{&head, reinterpret_cast<std::uintptr_t>(mapped + kGuard), roomLeft};
+    ucontext_t caller;
+    ucontext_t coroutine;
+    ASSERT_EQ(getcontext(&coroutine), 0);
+    coroutine.uc_stack.ss_sp = mapped + kGuard;
+    coroutine.uc_stack.ss_size = stackSize;
+    coroutine.uc_link = &caller;  // back here when run returns
+    makecontext(&coroutine, &CoroutineDrop::run, 0);
+    CoroutineDrop::running = &drop;
+    ASSERT_EQ(swapcontext(&caller, &coroutine), 0);
+    munmap(mapped, kGuard + stackSize);
 }
 
 // What a drop may take of the stack comes from the thread's own stack, not from a fixed amount
@@ -400,6 +443,98 @@ TEST(GeneratedClass, LongChainsAreFreedOnSmallStacks) {
             dropOnThread(head, c.stackSize, c.roomLeft);
             EXPECT_TRUE(tail.expired()) << way << " on " << c.stackSize << " bytes, " << c.roomLeft << " left";
         }
+    }
+}
+
+// Hides /proc from this process in a mount namespace of its own (as root), so that glibc cannot
+// read the main thread's stack bounds, as in a chroot or sandbox without /proc. Answers why not
+// where it cannot, or "" once hidden.
+std::string hideProc() {
+    if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    // Private first: the hiding mount must not reach the machine's own namespace.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("making / private: ") + std::strerror(errno);
+    if (mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+        return std::string("mounting over /proc: ") + std::strerror(errno);
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_destroy(&attributes);
+        return "the main thread's stack bounds stay readable without /proc";
+    }
+    return "";
+}
+
+// Why /proc cannot be hidden here ("" where it can), tried in a child process.
+std::string procHidingRefusal() {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return std::string("pipe: ") + std::strerror(errno);
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::string refusal = hideProc();
+        _exit(write(pipeEnds[1], refusal.data(), refusal.size()) < 0);
+    }
+    close(pipeEnds[1]);
+    std::string refusal;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) refusal.append(buffer, n);
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return refusal.empty() ? "the trial child failed" : refusal;
+    return refusal;
+}
+
+// Hides /proc, then frees a long chain of each kind by a drop on a coroutine; exits 0 when every
+// chain was freed (a fault in the drop kills the process).
+[[noreturn]] void freeChainsWithoutProc(std::size_t stackSize, std::size_t roomLeft) {
+    const std::string refusal = hideProc();
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "cannot hide /proc: %s\n", refusal.c_str());
+        _exit(2);
+    }
+    for (const auto& [way, link] : kChainLinks) {
+        std::weak_ptr<Sample::Node> tail;
+        std::shared_ptr<Sample::Node> head = chain(link, 100000, tail);
+        dropOnCoroutine(head, stackSize, roomLeft);
+        if (!tail.expired()) {
+            std::fprintf(stderr, "the chain held by %s was not freed\n", way);
+            _exit(1);
+        }
+    }
+    _exit(0);
+}
+
+// The least of the stack that a first drop starts with below: 4 KiB, or 8 KiB under
+// AddressSanitizer, whose allocator takes a few KiB of stack of its own.
+#if defined(__SANITIZE_ADDRESS__)  // GCC's sign of AddressSanitizer
+#define KELVO_TEST_ADDRESS_SANITIZED
+#elif defined(__has_feature)  // clang's
+#if __has_feature(address_sanitizer)
+#define KELVO_TEST_ADDRESS_SANITIZED
+#endif
+#endif
+#ifdef KELVO_TEST_ADDRESS_SANITIZED
+constexpr std::size_t kLeastRoom = 8 * 1024;
+#else
+constexpr std::size_t kLeastRoom = 4 * 1024;
+#endif
+
+// Where the main thread's stack bounds cannot be read (no /proc), a chain is still freed on a
+// small stack: by a first drop on a small coroutine, or with little of the stack left. Each case
+// runs in a fresh process (the death test's child runs this program anew), so that its drop is
+// the first on the main thread.
+TEST(GeneratedClass, LongChainsAreFreedOnSmallStacksWithoutTheirBounds) {
+    const std::string refusal = procHidingRefusal();
+    if (!refusal.empty()) GTEST_SKIP() << "cannot hide /proc to withhold the stack's bounds: " << refusal;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        std::size_t stackSize;
+        std::size_t roomLeft;
+    };
+    const Case cases[] = {{16 * 1024, 0}, {32 * 1024, 0}, {64 * 1024, kLeastRoom}, {64 * 1024, 32 * 1024}};
+    for (const Case& c : cases) {
+        EXPECT_EXIT(freeChainsWithoutProc(c.stackSize, c.roomLeft), ::testing::ExitedWithCode(0), "")
+            << "a coroutine of " << c.stackSize << " bytes, " << c.roomLeft << " left";
     }
 }
 

@@ -270,7 +270,7 @@ def check_own_classes(names):
         made = [Lumeq.Object('core')] if name == 'Lumeq' else [
             getattr(module, n[len('new_'):])() for n in dir(native) if n.startswith('new_') and not n.endswith('_Vector')]
         came = [type(Lumeq.Any(m).asObject()).__name__ for m in made]
-        assert came == [type(m).__name__ for m in made], (name, came)
+        assert made and came == [type(m).__name__ for m in made], (name, came)
 """
 
 # Each module imported on its own thread, all released at once. A module that looked for the registry

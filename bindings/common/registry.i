@@ -10,6 +10,10 @@
 // below, until it gets an answer, and keeps that answer). Modules imported on several threads at once
 // must still make one registry: finding it, publishing it as the first module and holding the runtime
 // module are one step (kelvo_registry) that every path of SWIG's runtime goes through.
+//
+// A module that cannot have the registry refuses to import. SWIG_InitializeModule has by then built
+// the module's types on their own and marked the module initialised, so that a retry of the import
+// would link the module into the registry without merging its types; the refusal undoes that first.
 
 %begin %{
 #define SWIG_LINK_RUNTIME
@@ -18,9 +22,10 @@
 %fragment("kelvo_registry", "header") %{
 namespace {
 
-// SWIG's runtime module where this module found or published the registry. Held from then on (the
-// module's import); null before.
+// SWIG's runtime module where this module found or published the registry, held from then on (the
+// module's import), and that registry: null before.
 PyObject* kelvo_heldRuntime = 0;
+swig_module_info* kelvo_joinedRegistry = 0;
 
 // Finds the registry in SWIG's runtime module (making that module if sys.modules has none) or, given
 // this module's own table and no registry there yet, publishes that table as the registry; holds the
@@ -29,8 +34,10 @@ PyObject* kelvo_heldRuntime = 0;
 // Python code or releases the GIL: no import (PyCapsule_Import runs the import system) and no decref
 // of anything that may have a finalizer. Making the runtime module may run a collection, which may
 // run finalizers; so each entry is added only where none is (PyDict_SetDefault), never replaced.
-// The registry, or null with no error set if the runtime module's entry cannot hold one.
+// The registry, or null with no error set if the runtime module's entry cannot hold one; once had,
+// always that one.
 swig_module_info* kelvo_registry(swig_module_info* own) {
+  if (kelvo_joinedRegistry) return kelvo_joinedRegistry;
   const char* const runtimeName = "swig_runtime_data" SWIG_RUNTIME_VERSION;
   // Made before the look-ups: creating an object with no finalizer runs nothing, but freeing this
   // unpublished capsule must not unregister the module (SWIG's destructor is set once published).
@@ -59,9 +66,10 @@ swig_module_info* kelvo_registry(swig_module_info* own) {
   }
   Py_XDECREF(capsule);  // kept by the runtime module if published
   auto* registry = found ? static_cast<swig_module_info*>(PyCapsule_GetPointer(found, SWIGPY_CAPSULE_NAME)) : 0;
-  if (registry && !kelvo_heldRuntime) {
+  if (registry) {
     Py_INCREF(runtime);
     kelvo_heldRuntime = runtime;
+    kelvo_joinedRegistry = registry;
   }
   PyErr_Clear();
   return registry;
@@ -83,6 +91,19 @@ void kelvo_publishRegistry(swig_module_info* own) {
   }
 }
 
+// Undoes what SWIG_InitializeModule did to a module that had no registry, so that the next import
+// initialises the module again and joins the registry in full. Having none, the module was linked
+// into no registry and built its types on their own: every cast into its own cast lists, and no
+// other module saw them. Each type and cast then stands as generated, and the module uninitialised.
+void kelvo_forgetTypes(swig_module_info* own) {
+  for (size_t i = 0; i < own->size; ++i) {
+    own->type_initial[i]->cast = 0;
+    for (swig_cast_info* cast = own->cast_initial[i]; cast->type; ++cast) cast->next = cast->prev = 0;
+    own->types[i] = 0;
+  }
+  own->next = 0;
+}
+
 }  // namespace
 
 // Where SWIG's runtime finds the registry (SWIG_GetModule asks until it has an answer, then keeps it).
@@ -97,8 +118,11 @@ extern "C" void* SWIG_ReturnGlobalTypeList(void*) {
 %fragment("kelvo_registry");
 %init %{
   // The module has joined the registry (or published it, as the first module) and holds the runtime
-  // module: from now on SWIG's runtime looks types up there without importing anything.
-  if (!SWIG_GetModule(0) || !kelvo_runtimeModule()) {
+  // module: from now on SWIG's runtime looks types up there without importing anything. Or it had
+  // none, and leaves nothing behind that a retry could trust.
+  if (!kelvo_joinedRegistry) {
+    kelvo_forgetTypes(&swig_module);
+    Py_DECREF(m);
     PyErr_SetString(PyExc_ImportError, "the shared registry of types could not be found");
     return NULL;
   }

@@ -24,8 +24,9 @@ def under_sanitizer():
     return any(runtime in mapped for runtime in runtimes) or "ASAN_OPTIONS" in os.environ
 
 
-def run_python(code):
-    """Runs code in a fresh interpreter (to control which modules are loaded); returns its stdout."""
-    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=os.environ)
+def run_python(code, *args):
+    """Runs code in a fresh interpreter (to control which modules are loaded) with args as its sys.argv[1:];
+    returns its stdout."""
+    result = subprocess.run([sys.executable, "-c", code, *args], capture_output=True, text=True, env=os.environ)
     assert result.returncode == 0, result.stderr
     return result.stdout

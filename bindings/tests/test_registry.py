@@ -2,12 +2,9 @@
 another; each module with its own native state (method tables, default logger); every class of every
 generated class list known to the registry with its casts to the root."""
 
-import concurrent.futures
 import ctypes
-import os
 import shutil
 import subprocess
-import sys
 
 import pytest
 
@@ -259,50 +256,75 @@ def test_every_module_makes_objects_after_the_runtime_module_left_sys_modules():
     assert out.split() == ["Tarnel", "Tarnel_d", "Kestu_d", "Haptor", "Dimra", "Fenvo", "Fenvo_d", "KelvoSample"]
 
 
-# Each module imported on its own thread, all released at once; then every object of every module
-# given to the core module's Any must come back under its own class (by name: where both builds of a
-# bundle are loaded, the class registered last).
-THREADED_IMPORTS = """
-import sys, threading
-sys.setswitchinterval(1e-6)  # the interpreter switches threads as often as it can, inside the imports too
+# Defines check_own_classes(names): every object of every named module, given to the core module's
+# Any, comes back under its own class (by name: where both builds of a bundle are loaded, the class
+# registered last), which holds only while all of them share one registry.
+CHECK_OWN_CLASSES = """
+import sys
+
+
+def check_own_classes(names):
+    import Lumeq
+    for name in names:
+        module, native = sys.modules[name], sys.modules['_' + name]
+        made = [Lumeq.Object('core')] if name == 'Lumeq' else [
+            getattr(module, n[len('new_'):])() for n in dir(native) if n.startswith('new_') and not n.endswith('_Vector')]
+        came = [type(Lumeq.Any(m).asObject()).__name__ for m in made]
+        assert made and came == [type(m).__name__ for m in made], (name, came)
+"""
+
+# Each module imported on its own thread, all released at once. A module that looked for the registry
+# through the import system (PyCapsule_Import, as SWIG's runtime does unless told otherwise) could find
+# none while another thread's module was still publishing one, and publish a second. So every thread
+# that imports SWIG's runtime module is held right after that look-up until each other thread has
+# looked too or has finished its import: were looking and publishing two steps, each module would
+# publish a registry of its own. The threads also switch as often as the interpreter can.
+THREADED_IMPORTS = CHECK_OWN_CLASSES + """
+import builtins, threading
+sys.setswitchinterval(1e-6)
 names = sys.argv[1:]
-barrier = threading.Barrier(len(names))
+released = threading.Barrier(len(names))
+progress = threading.Condition()
+looked, finished = set(), set()
+plain_import = builtins.__import__
+
+
+def import_held_after_looking_for_the_runtime(name, *args, **kwargs):
+    try:
+        return plain_import(name, *args, **kwargs)
+    finally:
+        if name == 'swig_runtime_data4' and threading.current_thread() in loaders:
+            with progress:
+                looked.add(threading.current_thread())
+                progress.notify_all()
+                progress.wait_for(lambda: len(looked | finished) == len(loaders))
 
 
 def load(name):
-    barrier.wait()
-    __import__(name)
+    released.wait()
+    try:
+        __import__(name)
+    finally:
+        with progress:
+            finished.add(threading.current_thread())
+            progress.notify_all()
 
 
-threads = [threading.Thread(target=load, args=(name,)) for name in names]
-for thread in threads:
+loaders = [threading.Thread(target=load, args=(name,)) for name in names]
+builtins.__import__ = import_held_after_looking_for_the_runtime
+for thread in loaders:
     thread.start()
-for thread in threads:
+for thread in loaders:
     thread.join()
-import Lumeq
-for name in names:
-    module, native = sys.modules[name], sys.modules['_' + name]
-    made = [Lumeq.Object('core')] if name == 'Lumeq' else [
-        getattr(module, n[len('new_'):])() for n in dir(native) if n.startswith('new_') and not n.endswith('_Vector')]
-    came = [type(Lumeq.Any(m).asObject()).__name__ for m in made]
-    assert came == [type(m).__name__ for m in made], (name, came)
+builtins.__import__ = plain_import
+check_own_classes(names)
+print('one registry')
 """
-# While two modules could each publish a registry, about 1 run in 15 failed. Under the sanitizers a
-# run takes many times as long: a few runs check the same step for memory faults there.
-THREADED_IMPORT_RUNS = 12 if os.environ.get("KELVO_TEST_SANITIZED") else 100
 
 
 def test_modules_imported_on_several_threads_at_once_share_one_registry():
-    # Two modules that each found no registry while the other was still publishing one made two.
     names = [module.__name__[1:] for module, _ in ENTRY_POINTS]
-    command = [sys.executable, "-c", THREADED_IMPORTS] + names
-
-    def run(_):
-        return subprocess.run(command, capture_output=True, text=True, env=os.environ)
-
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
-        failed = [result for result in pool.map(run, range(THREADED_IMPORT_RUNS)) if result.returncode != 0]
-    assert not failed, f"{len(failed)} of {THREADED_IMPORT_RUNS} runs failed, the first with:\n{failed[0].stderr}"
+    assert run_python(THREADED_IMPORTS, *names) == "one registry\n"
 
 
 @pytest.mark.parametrize("runtime", ["42", "types.ModuleType('swig_runtime_data4')"],
@@ -317,3 +339,53 @@ def test_a_module_refuses_to_import_where_the_registry_cannot_be_had(runtime):
                      "except ImportError as error:\n"
                      "    print(error)\n")
     assert out == "the shared registry of types could not be found\n"
+
+
+# A module is refused twice while SWIG's runtime module is broken (not a module, then a module whose
+# registry is no capsule), and imported again once the runtime module is back; then the objects of
+# every module imported come back under their own class.
+REFUSED_THEN_RESTORED = CHECK_OWN_CLASSES + """
+import types
+before, refused, between = sys.argv[1].split(), sys.argv[2], sys.argv[3].split()
+for name in before:
+    __import__(name)
+runtime = sys.modules.get('swig_runtime_data4')
+no_capsule = types.ModuleType('swig_runtime_data4')
+no_capsule.type_pointer_capsule = 'registry'
+for broken in (42, no_capsule):
+    sys.modules['swig_runtime_data4'] = broken
+    try:
+        __import__(refused)
+        print('imported')
+    except ImportError as error:
+        print(error)
+if runtime is None:
+    del sys.modules['swig_runtime_data4']
+else:
+    sys.modules['swig_runtime_data4'] = runtime
+for name in between + [refused]:
+    __import__(name)
+check_own_classes(before + between + [refused])
+print('joined')
+"""
+
+# (imported before, refused and retried, imported between the repair and the retry)
+RETRIES = [
+    ([], "Tarnel", []),
+    ([], "Tarnel", ["Lumeq"]),
+    (["Lumeq"], "Tarnel", []),
+    (["Lumeq", "Tarnel_d"], "Fenvo_d", ["Dimra"]),
+    (["Tarnel"], "Lumeq", []),
+]
+
+
+@pytest.mark.parametrize("before,refused,between", RETRIES, ids=[
+    "the first module, publishing the registry on its retry",
+    "the first module, joining on its retry the registry another published meanwhile",
+    "a module imported after the core module",
+    "a module imported after two others, before a third",
+    "the core module, after a bundle module",
+])
+def test_a_refused_module_joins_the_one_registry_once_it_can_be_had(before, refused, between):
+    out = run_python(REFUSED_THEN_RESTORED, " ".join(before), refused, " ".join(between))
+    assert out.splitlines() == ["the shared registry of types could not be found"] * 2 + ["joined"]

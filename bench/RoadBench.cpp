@@ -13,7 +13,12 @@
 //   valgrind --tool=callgrind --toggle-collect='*roadOnce*' ./build/bench/kelvo_road_bench
 //       --benchmark_filter='Road/whole$' --benchmark_min_time=0.000001   (one command line)
 // and per phase the same with --toggle-collect='*evaluateArm*', '*initialiseArm*' or '*dropArm*'
-// (each called once in the road).
+// (each called once in the road). The drop alone, from where the road drops the arm or from more
+// than 64 KiB further down the stack, where every drop frees iteratively from its start:
+//   valgrind --tool=callgrind --toggle-collect='*dropArm*' ./build/bench/kelvo_road_bench
+//       --benchmark_filter='Road/drop/far_down$' --benchmark_min_time=0.000001   (or Road/drop/near)
+// Each counts one drop of an arm that is evaluated and initialised just before it, after the first
+// road (which draws the thread's floor) and no other drop.
 
 #include <benchmark/benchmark.h>
 
@@ -93,6 +98,34 @@ void wholeRoad(benchmark::State& state) {
     Kelvo::Bench::reportAllocations(state, "allocs/evaluate", allocations.evaluate, roads);
     Kelvo::Bench::reportAllocations(state, "allocs/initialise", allocations.initialise, roads);
     Kelvo::Bench::reportAllocations(state, "allocs/drop", allocations.drop, roads);
+}
+
+// A drop from a frame 96 KiB below the caller's: more than 64 KiB below the top of the stack.
+[[gnu::noinline]] void fromFarDown(ObjectPtr& arm) {
+    volatile char* below = static_cast<char*>(__builtin_alloca(96 * 1024));
+    below[0] = 0;
+    Host::dropArm(arm);
+}
+
+// The drop alone, one freshly initialised arm per iteration (its evaluation and initialisation
+// are not timed), from where the road drops it or far down.
+void dropOnly(benchmark::State& state, bool farDown) {
+    Host& road = host();
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ObjectPtr arm = road.evaluateArm();
+        Host::initialiseArm(arm);
+        state.ResumeTiming();
+        Kelvo::Bench::AllocationScope dropping;
+        if (farDown) {
+            fromFarDown(arm);
+        } else {
+            Host::dropArm(arm);
+        }
+        allocations += dropping.count();
+    }
+    Kelvo::Bench::reportAllocations(state, "allocs/drop", allocations, static_cast<double>(state.iterations()));
 }
 
 // KDL 1.5's recursive forward kinematics of the same chain, every link, angles changing per call.
@@ -183,6 +216,8 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Road/whole", wholeRoad)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Road/drop/near", dropOnly, false)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Road/drop/far_down", dropOnly, true)->Unit(benchmark::kMicrosecond);
     // Times only: the counting program, whose times include the counting, leaves these out.
     if (!Kelvo::Bench::kCountsAllocations) {
         benchmark::RegisterBenchmark("Road/kdl_fk", kdlArm);

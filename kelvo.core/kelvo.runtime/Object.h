@@ -84,8 +84,8 @@ protected:
 
     // Generated destructors hand their object fields here, to be freed on a bounded stack.
     template <typename... Fields>
-    static void releaseObjects(Fields&... fields) {
-        ObjectRelease::release(fields...);
+    void releaseObjects(Fields&... fields) {
+        ObjectRelease::release(this, fields...);
     }
     template <typename T>
     static void initField(const std::shared_ptr<T>& child) {

@@ -51,15 +51,15 @@ bool ObjectRelease::drawFloor() {
     return isAboveTheFloor();
 }
 
-void ObjectRelease::handOver(std::shared_ptr<void> object) { t_stack.outermost->push_back(std::move(object)); }
+void ObjectRelease::handOver(std::shared_ptr<void> object) { t_stack.handedOver->push_back(std::move(object)); }
 
-void ObjectRelease::freeOneAfterAnother(std::vector<std::shared_ptr<void>>& handedOver) {
-    // Each from the outermost drop's frame, so that the stack they take stays bounded; what they
-    // hand over in turn joins the same list.
-    while (!handedOver.empty()) {
-        std::shared_ptr<void> last = std::move(handedOver.back());
-        handedOver.pop_back();
-        last.reset();
+void ObjectRelease::OutermostDrop::freeOneAfterAnother() {
+    // Each from this drop's frame, so that the stack they take stays bounded; what their drops hand
+    // over in turn joins the same list.
+    while (!m_handedOver.empty()) {
+        std::shared_ptr<void> last = std::move(m_handedOver.back());
+        m_handedOver.pop_back();
+        freeObject(last);
     }
 }
 
@@ -72,17 +72,17 @@ void ObjectRelease::forEachObject(Any& value, const Visit& visit) {
     }
 }
 
-void ObjectRelease::releaseValues(DynamicValues& values) {
-    if (isAboveTheFloor() || isFirstDropAboveTheFloor()) return;  // the values free their objects
+void ObjectRelease::releaseValues(const void* dying, DynamicValues& values) {
+    if (drawFloorOnFirstDrop()) return;  // the values free their objects
     // In place: the dying object's values are destroyed right after, holding empty pointers.
-    if (t_stack.outermost) {
+    if (dying == t_stack.freeing) {
         for (DynamicValues::Entry& entry : values.m_entries)
             forEachObject(entry.second, [](ObjectPtr& object) { handOver(object); });
         return;
     }
     OutermostDrop outermost;
     for (DynamicValues::Entry& entry : values.m_entries)
-        forEachObject(entry.second, [](ObjectPtr& object) { freeInPlace(object); });
+        forEachObject(entry.second, [&outermost](ObjectPtr& object) { outermost.freeInPlace(object); });
 }
 
 }  // namespace Kelvo::Core

@@ -12,28 +12,38 @@
 namespace Kelvo::Core {
 
 // Frees the objects that destructors drop on a bounded stack, however long the chain of objects
-// holding the next. A destructor hands its object fields here before its members are destroyed.
+// holding the next. A destructor hands its object fields here, with the address of the dying
+// object, before its members are destroyed.
 //
 // Each thread's stack gets a floor, drawn once per thread from the stack's own bounds, so that
 // every module carrying a copy of this runtime draws the same line and a chain that crosses
 // modules gets no more stack than one within a module. A drop above the floor costs one
 // comparison: its members free their objects as they always would, one destructor inside the
-// other. The first drop below the floor becomes the outermost: it frees its objects in place,
-// deeper drops hand theirs over to it, and it frees those one after another once its own are
-// freed. A position outside the thread's stack (a coroutine's own stack) counts as below the
-// floor, and so does every position of a thread whose bounds cannot be read (the main thread
-// without /proc): there every drop frees iteratively.
+// other. A drop below the floor becomes an outermost drop: it frees its objects itself, one at a
+// time, and the drop of the object it is freeing hands that object's fields over to it instead of
+// freeing them, to be freed one after another once its own are freed. A position outside the
+// thread's stack (a coroutine's own stack) counts as below the floor, and so does every position
+// of a thread whose bounds cannot be read (the main thread without /proc): there every drop frees
+// iteratively.
+//
+// Only the drop of the very object that an outermost drop is freeing hands over, so every other
+// drop frees its own objects before it returns: also while a destructor has switched the thread to
+// another stack in the middle of an outermost drop (a coroutine's yield), and after such a
+// suspended drop is abandoned with its stack, since the object it was freeing is then never
+// deallocated and no later object takes its address. The tests are in
+// kelvo.runtime/tests/ObjectReleaseTest.cpp.
 class ObjectRelease {
 public:
     // The object fields of a dying object (the classes may be incomplete where a destructor is
     // defined inline).
     template <typename... Fields>
-    static void release(Fields&... fields) {
-        if (!isAboveTheFloor() && !(ownsNothing(fields) && ...)) releaseBelowTheFloor(fields...);
+    static void release(const void* dying, Fields&... fields) {
+        if (!isAboveTheFloor() && !(ownsNothing(fields) && ...)) releaseBelowTheFloor(dying, fields...);
     }
     // The objects among a dying object's extra values, directly or in lists.
-    static void release(DynamicValues& values) {
-        if (values.m_entries.data()) releaseValues(values);  // the test the list's destructor makes too
+    static void release(const void* dying, DynamicValues& values) {
+        // The list's own test for entries, which its destructor makes too, then the floor's.
+        if (values.m_entries.data() && !isAboveTheFloor()) releaseValues(dying, values);
     }
 
 private:
@@ -66,43 +76,56 @@ private:
     // A drop below the floor, or the thread's first: out of line, so that a destructor stays as
     // small as one that only destroys its members.
     template <typename... Fields>
-    [[gnu::noinline, gnu::cold]] static void releaseBelowTheFloor(Fields&... fields) {
-        if (isFirstDropAboveTheFloor()) return;  // the members free their objects
-        if (t_stack.outermost) return (handOver(fields), ...);
+    [[gnu::noinline, gnu::cold]] static void releaseBelowTheFloor(const void* dying, Fields&... fields) {
+        if (drawFloorOnFirstDrop()) return;  // the members free their objects
+        if (dying == t_stack.freeing) return (handOver(fields), ...);
         OutermostDrop outermost;
-        (freeInPlace(fields), ...);
+        (outermost.freeInPlace(fields), ...);
     }
-    // The same for the objects among extra values; also checks the floor, out of line.
-    static void releaseValues(DynamicValues& values);
-    // Whether this is the thread's first drop, which draws the floor, and stands above it.
-    [[gnu::always_inline]] static bool isFirstDropAboveTheFloor() { return !t_stack.room && drawFloor(); }
+    // The same for the objects among extra values.
+    [[gnu::noinline, gnu::cold]] static void releaseValues(const void* dying, DynamicValues& values);
+    // On the thread's first drop, draws the floor and tells whether the drop stands above it;
+    // false on every later drop.
+    [[gnu::always_inline]] static bool drawFloorOnFirstDrop() { return !t_stack.room && drawFloor(); }
     // Sets the thread's floor from its stack's bounds; whether the drop stands above it.
     static bool drawFloor();
 
-    // The first drop below the floor: once its own objects are freed, frees what deeper drops
-    // handed over to it.
+    // The drop below the floor of an object that no outermost drop is freeing: frees its objects
+    // one at a time, then, one after another, what their drops handed over.
     class OutermostDrop {
     public:
-        OutermostDrop() { t_stack.outermost = &m_handedOver; }
+        OutermostDrop() = default;
         ~OutermostDrop() {
-            if (!m_handedOver.empty()) freeOneAfterAnother(m_handedOver);
-            t_stack.outermost = nullptr;
+            if (!m_handedOver.empty()) freeOneAfterAnother();
         }
         OutermostDrop(const OutermostDrop&) = delete;
         OutermostDrop& operator=(const OutermostDrop&) = delete;
 
+        template <typename T>
+        void freeInPlace(std::shared_ptr<T>& field) {
+            if (!ownsNothing(field)) freeObject(field);
+        }
+        template <typename T>
+        void freeInPlace(std::vector<std::shared_ptr<T>>& list) {
+            for (std::shared_ptr<T>& field : list) freeInPlace(field);
+        }
+
     private:
+        // Drops the object, telling its drop, and its drop alone, to hand its fields over here.
+        // Afterwards no drop hands over: one that a destructor started on another stack may be
+        // suspended, or may have ended, with the object since freed and its address reused.
+        template <typename T>
+        void freeObject(std::shared_ptr<T>& object) {
+            t_stack.freeing = object.get();
+            t_stack.handedOver = &m_handedOver;
+            object.reset();
+            t_stack.freeing = nullptr;
+        }
+        void freeOneAfterAnother();
+
         std::vector<std::shared_ptr<void>> m_handedOver;
     };
 
-    template <typename T>
-    static void freeInPlace(std::shared_ptr<T>& field) {
-        field.reset();
-    }
-    template <typename T>
-    static void freeInPlace(std::vector<std::shared_ptr<T>>& list) {
-        for (std::shared_ptr<T>& field : list) field.reset();
-    }
     template <typename T>
     static void handOver(std::shared_ptr<T>& field) {
         if (!ownsNothing(field)) handOver(std::shared_ptr<void>(std::move(field)));
@@ -111,20 +134,20 @@ private:
     static void handOver(std::vector<std::shared_ptr<T>>& list) {
         for (std::shared_ptr<T>& field : list) handOver(field);
     }
-    // Adds the object to the outermost drop's list.
+    // Adds the object to the list of the outermost drop that is freeing the dying object.
     static void handOver(std::shared_ptr<void> object);
-    static void freeOneAfterAnother(std::vector<std::shared_ptr<void>>& handedOver);
     // Calls visit on each object in the value and in the lists inside it.
     template <typename Visit>
     static void forEachObject(Any& value, const Visit& visit);
 
     // The thread's stack as the release sees it, in one plain value that every destructor reads
-    // cheaply: where drops free their objects in place, and the outermost drop's list while one
-    // runs.
+    // cheaply: where drops free their objects in place, and the object an outermost drop is
+    // freeing with the list its drop hands over to.
     struct Stack {
         std::uintptr_t floor;
         std::uintptr_t room;
-        std::vector<std::shared_ptr<void>>* outermost;
+        const void* freeing;
+        std::vector<std::shared_ptr<void>>* handedOver;
     };
     static inline thread_local Stack t_stack{};
 };

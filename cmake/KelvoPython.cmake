@@ -1,6 +1,7 @@
 # What the Python modules are built with, looked for with everything else the options need (see the
-# top-level CMakeLists.txt): SWIG, and from the one interpreter KELVO_MODULES_PYTHON its headers and,
-# for the tests' host program, its library. Included when KELVO_BUILD_PYTHON is on.
+# top-level CMakeLists.txt): SWIG, and from the one interpreter KELVO_MODULES_PYTHON its headers, the
+# suffix of its extension modules and, for the tests' host program, its library. Included when
+# KELVO_BUILD_PYTHON is on.
 
 # FindPython caches what it found for the interpreter of the first configure. A folder configured
 # again for another interpreter drops those results, so that the new one's headers are looked up.
@@ -54,3 +55,15 @@ if(SWIG_VERSION VERSION_GREATER_EQUAL 4.2)
                   "out otherwise. Point SWIG_EXECUTABLE at a SWIG 4.1 to build what is tested.")
 endif()
 
+# Every module file carries its interpreter's own suffix (EXT_SUFFIX, ".cpython-311-x86_64-linux-gnu.so"
+# for Debian's CPython 3.11), which FindPython gives as the SOABI between the dots: another
+# interpreter finds no module file of its own there, so it refuses the modules instead of loading
+# them, and builds for two interpreters sit side by side.
+set(KELVO_PYTHON_MODULE_SUFFIX "")
+if(Python3_Interpreter_FOUND)
+  if(NOT Python3_SOABI)
+    message(FATAL_ERROR "${KELVO_MODULES_PYTHON} names no ABI for its extension modules (sysconfig's SOABI and "
+                        "EXT_SUFFIX): a module named for it would load in any interpreter")
+  endif()
+  set(KELVO_PYTHON_MODULE_SUFFIX .${Python3_SOABI}${CMAKE_SHARED_MODULE_SUFFIX})
+endif()

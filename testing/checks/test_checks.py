@@ -123,10 +123,15 @@ CASES = [
      True, r"1 installed headers: 0 entry points, adapters and Math operators, 0 other global declarations"),
 
     ("modules: empty folder", [PYTHON, "check_modules.py", "python"], {"python": None},
-     False, r"no Python modules \(<name>\.py beside _<name>\.so\) in .*python"),
+     False, r"no Python modules \(<name>\.py beside _<name>\*\.so\) in .*python"),
     ("modules: one the check does not use", [PYTHON, "check_modules.py", "python"],
      {"python/Stray.py": "", "python/_Stray.so": ""},
      False, r"Stray in .*: modules that USES does not exercise"),
+    ("modules: named for no interpreter, or for another", [PYTHON, "check_modules.py", "python"],
+     {"python/Lumeq.py": "", "python/_Lumeq.so": "", "python/Tarnel.py": "",
+      "python/_Tarnel.cpython-38-x86_64-linux-gnu.so": ""},
+     False, r"Lumeq, Tarnel in .*python: no file named for this interpreter "
+            r"\(_<name>\.cpython-3\d+-x86_64-linux-gnu\.so\)"),
 
     ("reproducible: no project", ["bash", "scripts/check-reproducible.sh"], {},
      False, r"no CMake project under .* to build"),

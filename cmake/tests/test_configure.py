@@ -131,3 +131,40 @@ def test_other_interpreter():
     assert status == 0, output
     assert cached(build, "KELVO_INSTALL_PYTHONDIR") == "lib/kelvo-python"
 
+
+def without_pytest(tmp_path):
+    """An interpreter with its headers that cannot import pytest: the CPython 3.8 of
+    scripts/find-python38.sh where it cannot, or else Debian's without its site folders (-S), which
+    hold Debian's pytest."""
+    python38 = find_python38()
+    if python38 and subprocess.run([python38, "-c", "import pytest"], capture_output=True).returncode != 0:
+        return python38
+    stand_in = tmp_path / "python3-without-site"
+    stand_in.write_text('#!/bin/sh\nexec /usr/bin/python3 -S "$@"\n')
+    stand_in.chmod(0o755)
+    if subprocess.run([stand_in, "-c", "import pytest"], capture_output=True).returncode == 0:
+        pytest.skip("no interpreter without pytest on this machine: even /usr/bin/python3 -S imports it")
+    return stand_in
+
+
+def pytest_warning(python):
+    return (f"Kelvo's Python tests run with {python}, which cannot import pytest, so ctest fails each of them with "
+            '"No module named pytest". Install pytest for that interpreter (Debian\'s python3-pytest for '
+            "/usr/bin/python3), or name a folder where it finds pytest with -DKELVO_PYTEST_PATH=<folder>. "
+            "scripts/test-python38.sh runs them under CPython 3.8 with Debian's pytest on the path.")
+
+
+def test_tests_interpreter_without_pytest(tmp_path):
+    python = without_pytest(tmp_path)
+    status, output, _ = configure("without_pytest", *MODULES_AND_TESTS, f"-DKELVO_MODULES_PYTHON={python}")
+    assert status == 0, output
+    assert output.count(pytest_warning(python)) == 1, output
+
+    # Told where the interpreter finds pytest (here a stand-in), the configure says nothing.
+    found = tmp_path / "pytest-path"
+    found.mkdir()
+    (found / "pytest.py").write_text("")
+    status, output, _ = configure("without_pytest", *MODULES_AND_TESTS, f"-DKELVO_MODULES_PYTHON={python}",
+                                  f"-DKELVO_PYTEST_PATH={found}", fresh=False)
+    assert status == 0, output
+    assert "cannot import pytest" not in output

@@ -18,27 +18,79 @@ set(KELVO_FLAGS_debug -O0 -g)
 set(KELVO_SUFFIX_release "")
 set(KELVO_SUFFIX_debug "_d")
 
-# kelvo_stop_if_missing(<option> <who needs> <without what> [<found variable> <what is missing>]...)
-# Stops the configure when something that <option> needs was not found, naming the option that
-# turns it off.
-function(kelvo_stop_if_missing option who without)
-  set(missing)
+# What the options that are on need is looked for first, all of it, and what is missing stops the
+# configure once: kelvo_need() notes each missing dependency with the option that needs it and the
+# Debian packages that bring it, and kelvo_stop_if_missing() names every option with what it lacks,
+# so that one configure tells everything a machine misses.
+#
+# kelvo_need(<option> <who needs> <without what> [<found variable> <what> <Debian packages>]...)
+# <option> is the option that turns the need off ("" when none does); <Debian packages> are
+# separated by spaces ("" when the thing comes from elsewhere, which <what> then says).
+function(kelvo_need option who without)
+  string(MAKE_C_IDENTIFIER "${who}" group)
   while(ARGN)
-    list(POP_FRONT ARGN found what)
-    if(NOT ${found})
-      list(APPEND missing "${what}")
+    list(POP_FRONT ARGN found what packages)
+    if(${found})
+      continue()
     endif()
+    get_property(groups GLOBAL PROPERTY KELVO_MISSING_GROUPS)
+    if(NOT group IN_LIST groups)
+      set_property(GLOBAL APPEND PROPERTY KELVO_MISSING_GROUPS ${group})
+      set_property(GLOBAL PROPERTY KELVO_MISSING_${group}_OPTION "${option}")
+      set_property(GLOBAL PROPERTY KELVO_MISSING_${group}_WHO "${who}")
+      set_property(GLOBAL PROPERTY KELVO_MISSING_${group}_WITHOUT "${without}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY KELVO_MISSING_${group}_WHAT "${what}")
+    separate_arguments(packages UNIX_COMMAND "${packages}")
+    set_property(GLOBAL APPEND PROPERTY KELVO_MISSING_${group}_PACKAGES ${packages})
   endwhile()
-  if(missing)
-    list(LENGTH missing count)
-    set(them it)
-    if(count GREATER 1)
-      set(them them)
-    endif()
-    list(JOIN missing " and " missing)
-    message(FATAL_ERROR "${who} need ${missing}, not found here. Install ${them}, or configure with "
-                        "-D${option}=OFF to build Kelvo without ${without}.")
+endfunction()
+
+# kelvo_words(<variable> <word>...): "a", "a and b", "a, b and c"; <variable>_MANY is 1 for more
+# than one word, 0 for one.
+function(kelvo_words variable)
+  list(POP_BACK ARGN last)
+  set(${variable} "${last}" PARENT_SCOPE)
+  set(${variable}_MANY 0 PARENT_SCOPE)
+  if(ARGN)
+    list(JOIN ARGN ", " words)
+    set(${variable} "${words} and ${last}" PARENT_SCOPE)
+    set(${variable}_MANY 1 PARENT_SCOPE)
   endif()
+endfunction()
+
+# Stops the configure when kelvo_need() noted anything missing: one paragraph per option (in the
+# order their needs were looked for), each naming what it lacks, the Debian packages that bring it
+# and the option that turns it off.
+function(kelvo_stop_if_missing)
+  get_property(groups GLOBAL PROPERTY KELVO_MISSING_GROUPS)
+  if(NOT groups)
+    return()
+  endif()
+  set(pronouns it them)
+  set(package_words package packages)
+  set(paragraphs)
+  foreach(group IN LISTS groups)
+    foreach(property IN ITEMS OPTION WHO WITHOUT WHAT PACKAGES)
+      get_property(${property} GLOBAL PROPERTY KELVO_MISSING_${group}_${property})
+    endforeach()
+    kelvo_words(WHAT ${WHAT})
+    list(GET pronouns ${WHAT_MANY} them)
+    set(paragraph "${WHO} need ${WHAT}, not found here. Install ${them}")
+    if(PACKAGES)
+      list(REMOVE_DUPLICATES PACKAGES)
+      kelvo_words(PACKAGES ${PACKAGES})
+      list(GET package_words ${PACKAGES_MANY} packages_word)
+      string(APPEND paragraph " (Debian ${packages_word} ${PACKAGES})")
+    endif()
+    if(OPTION)
+      string(APPEND paragraph ", or configure with -D${OPTION}=OFF to build Kelvo without ${WITHOUT}")
+    endif()
+    list(APPEND paragraphs "${paragraph}.")
+  endforeach()
+  list(APPEND paragraphs "bash scripts/install-deps.sh in Kelvo's source folder installs every Debian package that Kelvo needs.")
+  list(JOIN paragraphs "\n" message)
+  message(FATAL_ERROR "${message}")
 endfunction()
 
 # Kelvo logs through spdlog's header-only library with every level compiled in. Both stay private

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Python modules for CPython 3.8 (the interpreter the system is delivered for) into
 # ./build-py38, with the generator still on the Debian interpreter, and runs the Python tests under
-# 3.8 through CTest. Builds only what those tests import: no C++ tests, benchmarks or examples.
+# 3.8 through CTest. Builds only what those tests import: no C++ tests, benchmarks or examples. The
+# folder is configured with where 3.8 finds pytest, so ctest --test-dir build-py38 runs them as well.
 # Takes the interpreter as its argument, or finds one (scripts/find-python38.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,12 +16,9 @@ if [ "$version" != "cpython 3.8" ]; then
   exit 1
 fi
 
-cmake -S . -B "$build" -G Ninja -DKELVO_MODULES_PYTHON="$python" -DKELVO_BUILD_TESTS=ON \
-  -DKELVO_BUILD_PYTHON=ON -DKELVO_BUILD_BENCHMARKS=OFF -DKELVO_BUILD_EXAMPLES=OFF -DKELVO_INSTALL=OFF >/dev/null
-cmake --build "$build" --target kelvo_python_test_modules
-
 # Debian's pytest is pure Python and runs under 3.8 with the backports 3.11 does without. Only it and
 # what it imports go on 3.8's path, not Debian's dist-packages, which holds modules compiled for 3.11.
+# Configure learns the folder (KELVO_PYTEST_PATH), and the Python tests put it on their path.
 pytest_path=$PWD/$build/pytest-path
 rm -rf "$pytest_path"
 mkdir -p "$pytest_path"
@@ -33,4 +31,9 @@ for name in ["pytest", "_pytest", "pluggy", "iniconfig", "packaging", "attr", "p
     os.symlink(source, os.path.join(sys.argv[1], os.path.basename(source)))
 PY
 
-PYTHONPATH=$pytest_path ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" -R '^python_test_'
+cmake -S . -B "$build" -G Ninja -DKELVO_MODULES_PYTHON="$python" -DKELVO_PYTEST_PATH="$pytest_path" \
+  -DKELVO_BUILD_TESTS=ON -DKELVO_BUILD_PYTHON=ON -DKELVO_BUILD_BENCHMARKS=OFF -DKELVO_BUILD_EXAMPLES=OFF \
+  -DKELVO_INSTALL=OFF >/dev/null
+cmake --build "$build" --target kelvo_python_test_modules
+
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" -R '^python_test_'

@@ -39,8 +39,9 @@ double linkHeight(const ObjectPtr& arm, const std::string& link) {
 }
 
 TEST(EvaluatorHost, TheModuleEvaluatesRegistersAndSnapsARobot) {
-    // The evaluator the host runs is the module's (the host's link line offers a copy of its own).
-    EXPECT_THAT(fileOf(&Kelvo::Core::Evaluator::evalModel), ::testing::EndsWith("/_Fenvo_d.so"));
+    // The evaluator the host runs is the module's (the host's link line offers a copy of its own),
+    // found by the module's file name with its interpreter's suffix, which is its soname.
+    EXPECT_THAT(fileOf(&Kelvo::Core::Evaluator::evalModel), ::testing::EndsWith("/" KELVO_FENVO_D_FILE));
 
     // Every bundle a robot model needs, registered through the module's entry points.
     auto context = Kelvo::Testing::roboticsContext();

@@ -273,12 +273,14 @@ def check_own_classes(names):
         assert made and came == [type(m).__name__ for m in made], (name, came)
 """
 
-# Each module imported on its own thread, all released at once. A module that looked for the registry
-# through the import system (PyCapsule_Import, as SWIG's runtime does unless told otherwise) could find
-# none while another thread's module was still publishing one, and publish a second. So every thread
-# that imports SWIG's runtime module is held right after that look-up until each other thread has
-# looked too or has finished its import: were looking and publishing two steps, each module would
-# publish a registry of its own. The threads also switch as often as the interpreter can.
+# Each module imported on its own thread, all released at once, the threads switching as often as the
+# interpreter can. The modules look SWIG's runtime module up in sys.modules, which imports nothing, so
+# with the modules as they are the hold below fires 0 times: no thread imports swig_runtime_data4. It
+# guards against a return to a look-up by import (PyCapsule_Import, as SWIG's runtime does unless told
+# otherwise), whose module could find no registry while another thread's module was still publishing
+# one, and publish a second: every thread that imports SWIG's runtime module is held right after that
+# look-up until each other thread has looked too or has finished its import, so that were looking and
+# publishing two steps again, each module would publish a registry of its own.
 THREADED_IMPORTS = CHECK_OWN_CLASSES + """
 import builtins, threading
 sys.setswitchinterval(1e-6)

@@ -32,25 +32,47 @@ def cached(build, name):
     return None
 
 
-def refuses_naming_the_option(folder, options, says):
-    status, output, _ = configure(folder, *options)
+# What a configure says when what the options that are on need is missing: a paragraph per option,
+# naming what it lacks, the Debian packages that bring it and the option that turns it off, then once
+# where all the packages come from.
+TESTS_WITHOUT_GTEST = ("Kelvo's tests need GoogleTest, not found here. Install it (Debian packages libgtest-dev and "
+                       "libgmock-dev), or configure with -DKELVO_BUILD_TESTS=OFF to build Kelvo without its tests.")
+BENCHMARKS_WITHOUT_BENCHMARK_AND_KDL = (
+    "Kelvo's benchmarks need Google Benchmark and Orocos KDL, not found here. Install them (Debian packages "
+    "libbenchmark-dev and liborocos-kdl-dev), or configure with -DKELVO_BUILD_BENCHMARKS=OFF to build Kelvo without "
+    "its benchmarks.")
+PYTHON_WITHOUT_SWIG = ("Kelvo's Python modules need SWIG 4.1, not found here. Install it (Debian package swig), or "
+                       "configure with -DKELVO_BUILD_PYTHON=OFF to build Kelvo without its Python modules.")
+TESTS_WITHOUT_PYTHON_LIBRARY = (
+    "Kelvo's tests need the Python library of /usr/bin/python3, not found here. Install it (Debian package "
+    "python3-dev), or configure with -DKELVO_BUILD_TESTS=OFF to build Kelvo without its tests.")
+INSTALL_DEPS = "bash scripts/install-deps.sh in Kelvo's source folder installs every Debian package that Kelvo needs."
+
+WITHOUT_GTEST = ["-DKELVO_BUILD_TESTS=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"]
+WITHOUT_BENCHMARK_AND_KDL = ["-DKELVO_BUILD_BENCHMARKS=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
+                             "-DCMAKE_DISABLE_FIND_PACKAGE_orocos_kdl=ON"]
+WITHOUT_SWIG = ["-DKELVO_BUILD_PYTHON=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_SWIG=ON"]
+# The modules' interpreter and headers are there, its library is not.
+WITHOUT_PYTHON_LIBRARY = ["-DKELVO_BUILD_PYTHON=ON", "-DKELVO_BUILD_TESTS=ON",
+                          "-DPython3_LIBRARY=/nonexistent/libpython3.so"]
+
+MISSING = [
+    # (case, options, the paragraphs the configure stops with, in order)
+    ("gtest", WITHOUT_GTEST, [TESTS_WITHOUT_GTEST]),
+    ("benchmark_and_kdl", WITHOUT_BENCHMARK_AND_KDL, [BENCHMARKS_WITHOUT_BENCHMARK_AND_KDL]),
+    ("swig", WITHOUT_SWIG, [PYTHON_WITHOUT_SWIG]),
+    ("python_library", WITHOUT_PYTHON_LIBRARY, [TESTS_WITHOUT_PYTHON_LIBRARY]),
+    ("gtest_benchmark_and_swig", WITHOUT_GTEST + WITHOUT_BENCHMARK_AND_KDL + WITHOUT_SWIG,
+     [TESTS_WITHOUT_GTEST, BENCHMARKS_WITHOUT_BENCHMARK_AND_KDL, PYTHON_WITHOUT_SWIG]),
+]
+
+
+@pytest.mark.parametrize("case,options,paragraphs", MISSING, ids=[case for case, _, _ in MISSING])
+def test_missing(case, options, paragraphs):
+    status, output, _ = configure(f"missing_{case}", *options)
     assert status != 0
-    assert says in output, output
-
-
-def test_missing_gtest():
-    refuses_naming_the_option("missing_gtest", ["-DKELVO_BUILD_TESTS=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"],
-                              "Kelvo's tests need GoogleTest, not found here. Install it, or configure with "
-                              "-DKELVO_BUILD_TESTS=OFF to build Kelvo without its tests.")
-
-
-def test_missing_benchmark():
-    refuses_naming_the_option("missing_benchmark",
-                              ["-DKELVO_BUILD_BENCHMARKS=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
-                               "-DCMAKE_DISABLE_FIND_PACKAGE_orocos_kdl=ON"],
-                              "Kelvo's benchmarks need Google Benchmark and Orocos KDL, not found here. Install "
-                              "them, or configure with -DKELVO_BUILD_BENCHMARKS=OFF to build Kelvo without its "
-                              "benchmarks.")
+    assert " ".join(paragraphs + [INSTALL_DEPS]) in output, output
+    assert output.count(" need ") == len(paragraphs), output
 
 
 def test_newer_swig(tmp_path):
@@ -108,3 +130,41 @@ def test_other_interpreter():
                                       f"-DKELVO_MODULES_PYTHON={other}", fresh=False)
     assert status == 0, output
     assert cached(build, "KELVO_INSTALL_PYTHONDIR") == "lib/kelvo-python"
+
+
+def without_pytest(tmp_path):
+    """An interpreter with its headers that cannot import pytest: the CPython 3.8 of
+    scripts/find-python38.sh where it cannot, or else Debian's without its site folders (-S), which
+    hold Debian's pytest."""
+    python38 = find_python38()
+    if python38 and subprocess.run([python38, "-c", "import pytest"], capture_output=True).returncode != 0:
+        return python38
+    stand_in = tmp_path / "python3-without-site"
+    stand_in.write_text('#!/bin/sh\nexec /usr/bin/python3 -S "$@"\n')
+    stand_in.chmod(0o755)
+    if subprocess.run([stand_in, "-c", "import pytest"], capture_output=True).returncode == 0:
+        pytest.skip("no interpreter without pytest on this machine: even /usr/bin/python3 -S imports it")
+    return stand_in
+
+
+def pytest_warning(python):
+    return (f"Kelvo's Python tests run with {python}, which cannot import pytest, so ctest fails each of them with "
+            '"No module named pytest". Install pytest for that interpreter (Debian\'s python3-pytest for '
+            "/usr/bin/python3), or name a folder where it finds pytest with -DKELVO_PYTEST_PATH=<folder>. "
+            "scripts/test-python38.sh runs them under CPython 3.8 with Debian's pytest on the path.")
+
+
+def test_tests_interpreter_without_pytest(tmp_path):
+    python = without_pytest(tmp_path)
+    status, output, _ = configure("without_pytest", *MODULES_AND_TESTS, f"-DKELVO_MODULES_PYTHON={python}")
+    assert status == 0, output
+    assert output.count(pytest_warning(python)) == 1, output
+
+    # Told where the interpreter finds pytest (here a stand-in), the configure says nothing.
+    found = tmp_path / "pytest-path"
+    found.mkdir()
+    (found / "pytest.py").write_text("")
+    status, output, _ = configure("without_pytest", *MODULES_AND_TESTS, f"-DKELVO_MODULES_PYTHON={python}",
+                                  f"-DKELVO_PYTEST_PATH={found}", fresh=False)
+    assert status == 0, output
+    assert "cannot import pytest" not in output

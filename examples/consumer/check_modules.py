@@ -3,14 +3,20 @@
     /usr/bin/python3 -I check_modules.py <folder of the installed modules>
 
 Each interpreter runs with -I and the folder as the only addition to its module path, so a module
-found anywhere else (a build tree, PYTHONPATH) fails the check. A folder that holds no module, or a
-module the check does not know how to use, fails it too.
+found anywhere else (a build tree, PYTHONPATH) fails the check. A folder that holds no module, a
+module the check does not know how to use, or one whose file is not named for the interpreter
+running the check (its own suffix, _Lumeq.cpython-311-x86_64-linux-gnu.so for CPython 3.11) fails it
+too.
 """
 
 import glob
+import importlib.machinery
 import os
 import subprocess
 import sys
+
+# The suffix of this interpreter's own extension modules, which no other interpreter takes.
+SUFFIX = importlib.machinery.EXTENSION_SUFFIXES[0]
 
 # Module -> (statements that use it, what they print).
 USES = {
@@ -39,7 +45,8 @@ for name in {modules!r}:
 
 
 def modules_in(folder):
-    """The SWIG modules in a folder: each companion <name>.py beside its extension _<name>*.so."""
+    """The SWIG modules in a folder: each companion <name>.py beside its extension _<name>*.so, named
+    for any interpreter."""
     return sorted(os.path.basename(companion)[:-3] for companion in glob.glob(os.path.join(folder, "*.py"))
                   if glob.glob(os.path.join(folder, "_" + os.path.basename(companion)[:-3] + "*.so")))
 
@@ -48,10 +55,13 @@ def main(folder):
     folder = os.path.realpath(folder)
     found = modules_in(folder)
     if not found:
-        return f"no Python modules (<name>.py beside _<name>.so) in {folder}"
+        return f"no Python modules (<name>.py beside _<name>*.so) in {folder}"
     unknown = [module for module in found if module not in USES]
     if unknown:
         return f"{', '.join(unknown)} in {folder}: modules that USES does not exercise"
+    not_named = [module for module in found if not os.path.isfile(os.path.join(folder, f"_{module}{SUFFIX}"))]
+    if not_named:
+        return f"{', '.join(not_named)} in {folder}: no file named for this interpreter (_<name>{SUFFIX})"
     failures = 0
     for module, (use, expected) in USES.items():
         program = PROGRAM.format(folder=folder, module=module, use=use, modules=sorted(USES))

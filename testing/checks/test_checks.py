@@ -86,6 +86,15 @@ if(KELVO_BUILD_PYTHON)
 endif()
 """
 PASSING_TEST = "add_test(NAME {name} COMMAND ${{CMAKE_COMMAND}} -E true)"
+# A project that, as Kelvo's Python tests do, needs the modules' interpreter to find pytest on
+# KELVO_PYTEST_PATH, and stops otherwise.
+NEEDS_PYTEST = """
+execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${KELVO_PYTEST_PATH} ${KELVO_MODULES_PYTHON} -c "import pytest"
+                RESULT_VARIABLE no_pytest)
+if(no_pytest)
+  message(FATAL_ERROR "${KELVO_MODULES_PYTHON} finds no pytest on KELVO_PYTEST_PATH '${KELVO_PYTEST_PATH}'")
+endif()
+"""
 
 
 def find_python38():
@@ -123,10 +132,15 @@ CASES = [
      True, r"1 installed headers: 0 entry points, adapters and Math operators, 0 other global declarations"),
 
     ("modules: empty folder", [PYTHON, "check_modules.py", "python"], {"python": None},
-     False, r"no Python modules \(<name>\.py beside _<name>\.so\) in .*python"),
+     False, r"no Python modules \(<name>\.py beside _<name>\*\.so\) in .*python"),
     ("modules: one the check does not use", [PYTHON, "check_modules.py", "python"],
      {"python/Stray.py": "", "python/_Stray.so": ""},
      False, r"Stray in .*: modules that USES does not exercise"),
+    ("modules: named for no interpreter, or for another", [PYTHON, "check_modules.py", "python"],
+     {"python/Lumeq.py": "", "python/_Lumeq.so": "", "python/Tarnel.py": "",
+      "python/_Tarnel.cpython-38-x86_64-linux-gnu.so": ""},
+     False, r"Lumeq, Tarnel in .*python: no file named for this interpreter "
+            r"\(_<name>\.cpython-3\d+-x86_64-linux-gnu\.so\)"),
 
     ("reproducible: no project", ["bash", "scripts/check-reproducible.sh"], {},
      False, r"no CMake project under .* to build"),
@@ -173,8 +187,8 @@ CASES = [
     pytest.param("python 3.8: no Python tests", ["bash", "scripts/test-python38.sh", PYTHON38 or ""],
                  {"CMakeLists.txt": cmake_project("add_custom_target(kelvo_python_test_modules)")},
                  False, r"No tests were found", marks=needs_python38),
-    pytest.param("python 3.8: one Python test", ["bash", "scripts/test-python38.sh", PYTHON38 or ""],
-                 {"CMakeLists.txt": cmake_project("add_custom_target(kelvo_python_test_modules)\n" +
+    pytest.param("python 3.8: one Python test, pytest found", ["bash", "scripts/test-python38.sh", PYTHON38 or ""],
+                 {"CMakeLists.txt": cmake_project(NEEDS_PYTEST + "add_custom_target(kelvo_python_test_modules)\n" +
                                                   PASSING_TEST.format(name="python_test_passes"))},
                  True, r"100% tests passed, 0 tests failed out of 1", marks=needs_python38),
 ]

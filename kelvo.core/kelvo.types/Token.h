@@ -40,6 +40,9 @@ struct Token {
         return value ? Token(TokenType::True, "true", 0, 0) : Token(TokenType::False, "false", 0, 0);
     }
     // Fixed notation with six decimals, as "%f" prints in the C locale, whatever the process locale.
+    // A literal made from it holds no more than that (Real(M_PI / 2) reads 1.570796, 3.3e-7 short of
+    // a quarter turn); for every digit of a double, make the Number token from the literal's own
+    // text: Token(TokenType::Number, "1.5707963267948966", 0, 0).
     static Token Real(double value) {
         char text[328];  // room for the largest double in fixed notation
         return numberToken(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6));

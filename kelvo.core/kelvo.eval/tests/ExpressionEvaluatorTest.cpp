@@ -1,5 +1,6 @@
 #include "kelvo.eval/ExpressionEvaluator.h"
 
+#include <cmath>
 #include <limits>
 #include <locale>
 
@@ -88,6 +89,14 @@ TEST_F(Expressions, LiteralsIgnoreTheLocale) {
     Any value = eval(b.number("2.5", b.realType()));
     std::locale::global(previous);
     EXPECT_EQ(value, Any(2.5));
+}
+
+// A literal's value is what its text says: Token::Real keeps six decimals, the text of the double
+// itself keeps all of it.
+TEST_F(Expressions, RealLiteralsHoldWhatTheirTextSays) {
+    const double quarterTurn = std::acos(0.0);
+    EXPECT_EQ(eval(b.number(Kelvo::Token::Real(quarterTurn).lexeme, b.realType())), Any(1.570796));
+    EXPECT_EQ(eval(b.number("1.5707963267948966", b.realType())), Any(quarterTurn));
 }
 
 TEST_F(Expressions, LiteralsWithoutANumberTypeAreAbandonedSilently) {

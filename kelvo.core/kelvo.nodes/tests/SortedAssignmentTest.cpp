@@ -1,4 +1,4 @@
-#include "kelvo.eval/SortedAssignment.h"
+#include "kelvo.nodes/SortedAssignment.h"
 
 #include <gtest/gtest.h>
 

@@ -51,6 +51,7 @@ std::vector<NodeListRead> readAsHost(const Nodes& path) {
     readNodes("std::vector<NodePtr>(path.begin(), path.end())", std::vector<NodePtr>(path.begin(), path.end()));
     std::vector<NodePtr> grown{nullptr};
     grown.insert(grown.end(), path.cbegin(), path.cend());
+    readNodes("grown.insert(grown.end(), path.cbegin(), path.cend())", grown);
     grown.assign(path.begin(), path.end());
     readNodes("grown.assign(path.begin(), path.end())", grown);
 

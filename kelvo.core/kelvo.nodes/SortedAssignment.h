@@ -21,6 +21,10 @@
 
 #include "kelvo.nodes/Node.h"
 
+#if defined(__cpp_impl_three_way_comparison)
+#include <compare>
+#endif
+
 namespace Kelvo {
 
 class SortedAssignment : public std::enable_shared_from_this<SortedAssignment> {
@@ -144,7 +148,9 @@ public:
 
         // A vector's comparisons of the nodes the segments read: pointer by pointer, a gone node
         // as an empty pointer; the order is the lexicographic one of the node addresses. A
-        // std::vector<NodePtr> on either side compares as the path made from it.
+        // std::vector<NodePtr> on either side compares as the path made from it. Under C++20 `<=>`
+        // too, as a vector's: a std::strong_ordering; the six below stay the better match for
+        // their own operators, so that none of them is rewritten through it.
         friend bool operator==(const Path& left, const Path& right) {
             return std::equal(left.m_segments.begin(), left.m_segments.end(), right.m_segments.begin(),
                               right.m_segments.end(),
@@ -159,6 +165,13 @@ public:
         friend bool operator>(const Path& left, const Path& right) { return right < left; }
         friend bool operator<=(const Path& left, const Path& right) { return !(right < left); }
         friend bool operator>=(const Path& left, const Path& right) { return !(left < right); }
+#if defined(__cpp_lib_three_way_comparison)
+        friend std::strong_ordering operator<=>(const Path& left, const Path& right) {
+            return std::lexicographical_compare_three_way(
+                left.m_segments.begin(), left.m_segments.end(), right.m_segments.begin(), right.m_segments.end(),
+                [](const Link<Node>& l, const Link<Node>& r) { return std::compare_three_way()(l.peek(), r.peek()); });
+        }
+#endif
 
     private:
         std::vector<Link<Node>> m_segments;

@@ -11,6 +11,9 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#if defined(__cpp_impl_three_way_comparison)
+#include <compare>
+#endif
 
 #include "NodeListReads.h"
 #include "Signature.h"
@@ -224,6 +227,18 @@ static_assert(is_same_v<decltype(std::declval<const Path&>().begin()->get()), No
 static_assert(is_same_v<decltype(std::declval<const Path&>().rbegin()->get()), Node*>);
 static_assert(is_same_v<decltype(std::declval<const Path&>() == std::declval<const Path&>()), bool>);
 static_assert(is_same_v<decltype(std::declval<const Path&>() < std::declval<const Nodes&>()), bool>);
+#if defined(__cpp_lib_three_way_comparison)
+// Under C++20, `<=>` on two paths, on a path and a vector and on a vector and a path gives what it
+// gives on two vectors, none of them ambiguous.
+// clang-format off
+template <typename Left, typename Right>
+using ThreeWay = decltype(std::declval<const Left&>() <=> std::declval<const Right&>());
+// clang-format on
+static_assert(is_same_v<ThreeWay<Nodes, Nodes>, std::strong_ordering>);
+static_assert(is_same_v<ThreeWay<Path, Path>, ThreeWay<Nodes, Nodes>> &&
+              is_same_v<ThreeWay<Path, Nodes>, ThreeWay<Nodes, Nodes>> &&
+              is_same_v<ThreeWay<Nodes, Path>, ThreeWay<Nodes, Nodes>>);
+#endif
 
 // What a const vector refuses, a path refuses: writing through a read, an arrow or a reference to
 // the whole. Each write is first seen to compile on a plain vector, so that the check can fail.

@@ -167,12 +167,12 @@ static_assert(is_same_v<decltype(&MemberAccess::create), MemberAccessPtr (*)(Exp
 
 // ---- Sorted assignments ----
 //
-// Mended: paths are SortedAssignment::Path, whose segments link their nodes without owning them,
-// where a list of node pointers was stated; a copied path then never dangles and a tree is freed
-// with its document. A path is made from a list of nodes wherever one is taken, so a caller that
-// hands create(...) lists of nodes compiles unchanged, and it serves the code a host writes to the
-// stated `const std::vector<NodePtr>&` as that vector would: below, what must compile and what must
-// not; NodeListReads.h holds the statements, run on both by the tests.
+// Paths are SortedAssignment::Path, whose segments link their nodes without owning them, so that
+// a copied path never dangles and a tree is freed with its document. A path is made from a list of
+// nodes wherever one is taken, so a caller that hands create(...) the lists of node pointers it
+// takes compiles unchanged, and it serves the code a host writes to the `const std::vector<NodePtr>&`
+// that getThisPath() and getTargetPath() stand for as that vector would: below, what must compile
+// and what must not; NodeListReads.h holds the statements, run on both by the tests.
 
 using Path = SortedAssignment::Path;
 using Nodes = std::vector<NodePtr>;

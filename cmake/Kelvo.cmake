@@ -129,16 +129,23 @@ function(kelvo_library name)
   endforeach()
 endfunction()
 
-# kelvo_test(<name> SOURCES ... LIBS ...)
-# A GoogleTest executable linked with the release variant of LIBS, run by CTest.
+# kelvo_test(<name> SOURCES ... LIBS ... [CXX_STANDARD <standard>])
+# A GoogleTest executable linked with the release variant of LIBS, run by CTest. CXX_STANDARD
+# compiles it under a later standard than the libraries' C++17, as a host may include the headers;
+# its tests' names then end in ".cxx<standard>".
 function(kelvo_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CXX_STANDARD" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -O2)
   target_include_directories(${name} PRIVATE ${KELVO_TESTING_INCLUDE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   kelvo_use_logging(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  set(suffix "")
+  if(ARG_CXX_STANDARD)
+    set_target_properties(${name} PROPERTIES CXX_STANDARD ${ARG_CXX_STANDARD})
+    set(suffix .cxx${ARG_CXX_STANDARD})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_SUFFIX "${suffix}")
 endfunction()
 
 set(KELVO_GENERATOR_DIR ${PROJECT_SOURCE_DIR}/tools)

@@ -14,14 +14,16 @@ foreach(bundle IN LISTS KELVO_BUNDLES)
   string(TOLOWER kelvo_${bundle} library)
   list(PREPEND bundle_libraries ${library})
 endforeach()
-set(core_libraries kelvo_eval kelvo_error kelvo_nodes kelvo_runtime)
+set(core_libraries kelvo_eval kelvo_error kelvo_sorted_assignment kelvo_nodes kelvo_runtime)
 
 # The core's parts keep their folder's name: Kelvo::Runtime, Kelvo::Types, Kelvo::Nodes,
-# Kelvo::Error, Kelvo::Context and Kelvo::Eval, which Kelvo::Core gathers.
+# Kelvo::Error, Kelvo::Context and Kelvo::Eval, which Kelvo::Core gathers; the sorted assignments,
+# a library of kelvo.nodes that only the evaluator links, are Kelvo::SortedAssignment.
 foreach(part IN ITEMS Runtime Types Nodes Error Context Eval)
   string(TOLOWER kelvo_${part} library)
   set_target_properties(${library} PROPERTIES EXPORT_NAME ${part})
 endforeach()
+set_target_properties(kelvo_sorted_assignment PROPERTIES EXPORT_NAME SortedAssignment)
 
 install(TARGETS kelvo_core kelvo_context kelvo_types ${core_libraries} ${bundle_libraries}
   EXPORT KelvoTargets

@@ -19,7 +19,6 @@
 #include "Robotics/RoboticsRegistration.h"
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/Evaluator.h"
-#include "kelvo.eval/SortedAssignment.h"
 #include "kelvo.nodes/Array.h"
 #include "kelvo.nodes/Call.h"
 #include "kelvo.nodes/Constant.h"
@@ -28,6 +27,7 @@
 #include "kelvo.nodes/MethodDeclaration.h"
 #include "kelvo.nodes/ModelDeclaration.h"
 #include "kelvo.nodes/PrimitiveType.h"
+#include "kelvo.nodes/SortedAssignment.h"
 #include "kelvo.nodes/VarDeclaration.h"
 #include "kelvo.runtime/Object.h"
 

@@ -3,6 +3,7 @@ another; each module with its own native state (method tables, default logger); 
 generated class list known to the registry with its casts to the root."""
 
 import ctypes
+import re
 import shutil
 import subprocess
 
@@ -119,6 +120,26 @@ def test_only_the_debug_robotics_module_carries_the_model_evaluator(module):
     code = [name for kind, name in defined_symbols(module) if kind in "tT"]
     carried = [part for part in EVALUATOR_CODE if any(name.startswith(part) for name in code)]
     assert carried == (EVALUATOR_CODE if module is _Fenvo_d else [])
+
+
+# The operations that SortedAssignment.cpp defines: _Fenvo_d carries them whole for the host,
+# although its evaluator calls only some of them.
+SORTED_ASSIGNMENT_OPERATIONS = {"create", "samePathAs", "shadows", "shadowedBy", "getOwningModel", "peekOwningModel",
+                                "targetPathAsString", "getLastType", "getType", "resolveTypeOrNull", "nameOf"}
+
+
+@pytest.mark.skipif(not shutil.which("nm"), reason="needs nm")
+@pytest.mark.parametrize("module", [m for m, _ in ENTRY_POINTS], ids=[m.__name__ for m, _ in ENTRY_POINTS])
+def test_only_the_debug_robotics_module_carries_the_sorted_assignments(module):
+    """No other module has code of the class or of its paths, inline members included: the core
+    module wraps a model's list of SortedAssignmentPtr without the class behind it."""
+    prefix = "Kelvo::SortedAssignment::"
+    operations = {re.split(r"[(\[]", name[len(prefix):])[0] for kind, name in defined_symbols(module)
+                  if kind in "tTwW" and name.startswith(prefix)}
+    if module is _Fenvo_d:
+        assert SORTED_ASSIGNMENT_OPERATIONS <= operations
+    else:
+        assert operations == set()
 
 
 def bundle_classes(module, bundle):

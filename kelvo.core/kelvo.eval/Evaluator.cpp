@@ -6,8 +6,8 @@
 #include <cstddef>
 
 #include "kelvo.eval/ExpressionEvaluator.h"
-#include "kelvo.eval/SortedAssignment.h"
 #include "kelvo.nodes/ModelDeclaration.h"
+#include "kelvo.nodes/SortedAssignment.h"
 #include "kelvo.nodes/VarAssignment.h"
 #include "kelvo.nodes/VarDeclaration.h"
 

@@ -10,8 +10,8 @@
 
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/EvaluatorContext.h"
-#include "kelvo.eval/SortedAssignment.h"
 #include "kelvo.nodes/NodesForward.h"
+#include "kelvo.nodes/SortedAssignment.h"
 #include "kelvo.runtime/Export.h"
 #include "kelvo.runtime/Object.h"
 

@@ -11,6 +11,9 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#if defined(__cpp_impl_three_way_comparison)
+#include <compare>
+#endif
 
 #include "NodeListReads.h"
 #include "Signature.h"
@@ -18,7 +21,6 @@
 #include "kelvo.eval/Evaluator.h"
 #include "kelvo.eval/EvaluatorContext.h"
 #include "kelvo.eval/ExpressionEvaluator.h"
-#include "kelvo.eval/SortedAssignment.h"
 #include "kelvo.nodes/Call.h"
 #include "kelvo.nodes/Constant.h"
 #include "kelvo.nodes/Document.h"
@@ -27,6 +29,7 @@
 #include "kelvo.nodes/ModelDeclaration.h"
 #include "kelvo.nodes/NodeVisitor.h"
 #include "kelvo.nodes/PrimitiveType.h"
+#include "kelvo.nodes/SortedAssignment.h"
 #include "kelvo.nodes/VarDeclaration.h"
 #include "kelvo.runtime/Any.h"
 #include "kelvo.runtime/Object.h"
@@ -164,12 +167,12 @@ static_assert(is_same_v<decltype(&MemberAccess::create), MemberAccessPtr (*)(Exp
 
 // ---- Sorted assignments ----
 //
-// Mended: paths are SortedAssignment::Path, whose segments link their nodes without owning them,
-// where a list of node pointers was stated; a copied path then never dangles and a tree is freed
-// with its document. A path is made from a list of nodes wherever one is taken, so a caller that
-// hands create(...) lists of nodes compiles unchanged, and it serves the code a host writes to the
-// stated `const std::vector<NodePtr>&` as that vector would: below, what must compile and what must
-// not; NodeListReads.h holds the statements, run on both by the tests.
+// Paths are SortedAssignment::Path, whose segments link their nodes without owning them, so that
+// a copied path never dangles and a tree is freed with its document. A path is made from a list of
+// nodes wherever one is taken, so a caller that hands create(...) the lists of node pointers it
+// takes compiles unchanged, and it serves the code a host writes to the `const std::vector<NodePtr>&`
+// that getThisPath() and getTargetPath() stand for as that vector would: below, what must compile
+// and what must not; NodeListReads.h holds the statements, run on both by the tests.
 
 using Path = SortedAssignment::Path;
 using Nodes = std::vector<NodePtr>;
@@ -224,6 +227,18 @@ static_assert(is_same_v<decltype(std::declval<const Path&>().begin()->get()), No
 static_assert(is_same_v<decltype(std::declval<const Path&>().rbegin()->get()), Node*>);
 static_assert(is_same_v<decltype(std::declval<const Path&>() == std::declval<const Path&>()), bool>);
 static_assert(is_same_v<decltype(std::declval<const Path&>() < std::declval<const Nodes&>()), bool>);
+#if defined(__cpp_lib_three_way_comparison)
+// Under C++20, `<=>` on two paths, on a path and a vector and on a vector and a path gives what it
+// gives on two vectors, none of them ambiguous.
+// clang-format off
+template <typename Left, typename Right>
+using ThreeWay = decltype(std::declval<const Left&>() <=> std::declval<const Right&>());
+// clang-format on
+static_assert(is_same_v<ThreeWay<Nodes, Nodes>, std::strong_ordering>);
+static_assert(is_same_v<ThreeWay<Path, Path>, ThreeWay<Nodes, Nodes>> &&
+              is_same_v<ThreeWay<Path, Nodes>, ThreeWay<Nodes, Nodes>> &&
+              is_same_v<ThreeWay<Nodes, Path>, ThreeWay<Nodes, Nodes>>);
+#endif
 
 // What a const vector refuses, a path refuses: writing through a read, an arrow or a reference to
 // the whole. Each write is first seen to compile on a plain vector, so that the check can fail.

@@ -14,6 +14,10 @@
 
 #include "kelvo.nodes/Node.h"
 
+#if defined(__cpp_impl_three_way_comparison)
+#include <compare>
+#endif
+
 namespace Kelvo::Interface {
 
 // What one statement read: the nodes it reached (an empty pointer reads as null), or a number for a
@@ -51,6 +55,7 @@ std::vector<NodeListRead> readAsHost(const Nodes& path) {
     readNodes("std::vector<NodePtr>(path.begin(), path.end())", std::vector<NodePtr>(path.begin(), path.end()));
     std::vector<NodePtr> grown{nullptr};
     grown.insert(grown.end(), path.cbegin(), path.cend());
+    readNodes("grown.insert(grown.end(), path.cbegin(), path.cend())", grown);
     grown.assign(path.begin(), path.end());
     readNodes("grown.assign(path.begin(), path.end())", grown);
 
@@ -125,27 +130,44 @@ std::vector<NodeListRead> readAsHost(const Nodes& path) {
         readNumber("path.at(path.size()) throws std::out_of_range", 1);
     }
 
-    // Comparisons with another list of the same kind, and with a vector.
+    // Comparisons with another list of the same kind, and with a vector on either side; under C++20
+    // `<=>` as well (its sign), where every other comparison could also be rewritten through it.
+    const auto compare = [&readNumber](const std::string& operands, const auto& left, const auto& right) {
+        readNumber(operands + ": left == right", left == right);
+        readNumber(operands + ": left != right", left != right);
+        readNumber(operands + ": left < right", left < right);
+        readNumber(operands + ": left <= right", left <= right);
+        readNumber(operands + ": left > right", left > right);
+        readNumber(operands + ": left >= right", left >= right);
+#if defined(__cpp_lib_three_way_comparison)
+        // The formatter reads C++17, where it would split the operator in two.
+        // clang-format off
+        const auto order = left <=> right;
+        // clang-format on
+        readNumber(operands + ": left <=> right", order < 0 ? -1 : order > 0 ? 1 : 0);
+#endif
+    };
     std::vector<NodePtr> extended = copied;
     extended.push_back(nullptr);
+    std::vector<NodePtr> first_gone = copied;
+    if (!first_gone.empty()) first_gone.front() = nullptr;
     const Nodes same(copied);
     const Nodes shorter(std::vector<NodePtr>(path.begin(), path.end() - (path.empty() ? 0 : 1)));
     const Nodes longer(extended);
     const Nodes reversed(std::vector<NodePtr>(copied.rbegin(), copied.rend()));
-    const std::pair<const char*, const Nodes*> others[] = {
-        {"same", &same}, {"shorter", &shorter}, {"longer", &longer}, {"reversed", &reversed}};
+    const Nodes without_first(first_gone);
+    const std::pair<const char*, const Nodes*> others[] = {{"same", &same},
+                                                           {"shorter", &shorter},
+                                                           {"longer", &longer},
+                                                           {"reversed", &reversed},
+                                                           {"first node gone", &without_first}};
     for (const auto& [name, other] : others) {
         const std::string against = std::string(" (") + name + ")";
-        readNumber("path == other" + against, path == *other);
-        readNumber("path != other" + against, path != *other);
-        readNumber("path < other" + against, path < *other);
-        readNumber("path <= other" + against, path <= *other);
-        readNumber("path > other" + against, path > *other);
-        readNumber("path >= other" + against, path >= *other);
+        const std::vector<NodePtr> other_nodes = *other;
+        compare("path, other" + against, path, *other);
+        compare("path, vector" + against, path, other_nodes);
+        compare("vector, path" + against, other_nodes, path);
     }
-    readNumber("path == copied", path == copied);
-    readNumber("copied != path", copied != path);
-    readNumber("extended < path", extended < path);
 
     // What needs an entry: the last and first ones, iterator arithmetic.
     if (path.empty()) return reads;

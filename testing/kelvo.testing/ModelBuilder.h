@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "kelvo.eval/SortedAssignment.h"
 #include "kelvo.nodes/Array.h"
 #include "kelvo.nodes/BinaryOp.h"
 #include "kelvo.nodes/Call.h"
@@ -31,6 +30,7 @@
 #include "kelvo.nodes/OperatorOverload.h"
 #include "kelvo.nodes/Parameter.h"
 #include "kelvo.nodes/PrimitiveType.h"
+#include "kelvo.nodes/SortedAssignment.h"
 #include "kelvo.nodes/Unary.h"
 #include "kelvo.nodes/VarDeclaration.h"
 

@@ -1,4 +1,4 @@
-#include "kelvo.eval/SortedAssignment.h"
+#include "kelvo.nodes/SortedAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,11 @@
 #include "kelvo.nodes/PrimitiveType.h"
 #include "kelvo.nodes/tests/SampleNodes.h"
 #include "interface/NodeListReads.h"
+
+// Built as C++20 too, where the reads compare the paths' `<=>` with the vectors'.
+#if __cplusplus > 201703L && !defined(__cpp_lib_three_way_comparison)
+#error "C++20 without the standard library's three-way comparison: the reads would leave out <=>"
+#endif
 
 namespace Kelvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "kelvo.eval/SortedAssignment.h"
+#include "kelvo.nodes/SortedAssignment.h"
 
 #include "kelvo.nodes/ModelDeclaration.h"
 #include "kelvo.nodes/VarAssignment.h"

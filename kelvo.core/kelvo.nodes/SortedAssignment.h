@@ -21,6 +21,10 @@
 
 #include "kelvo.nodes/Node.h"
 
+#if defined(__cpp_impl_three_way_comparison)
+#include <compare>
+#endif
+
 namespace Kelvo {
 
 class SortedAssignment : public std::enable_shared_from_this<SortedAssignment> {
@@ -30,6 +34,24 @@ public:
     // so that an entry keeps no node alive: a tree is freed with its documents however its paths
     // point into one another, and a copied path never dangles; a segment whose node is gone reads
     // as an empty pointer. Each read makes a `const NodePtr`, so nothing can be written through it.
+    //
+    // Where it cannot be that vector, copy it into a `std::vector<NodePtr>` first:
+    // - Reads are values, not references into storage: there is no data(), and a `const NodePtr&`
+    //   kept past its statement (`const NodePtr& larger = std::max(path[0], path[1]);`) dangles.
+    // - A `const std::vector<NodePtr>&` bound to a path is a temporary copy, which a local
+    //   reference keeps alive as long as itself; returned from a function that returns
+    //   `const std::vector<NodePtr>&` (`return entry->getTargetPath();`), passed through a function
+    //   that returns its reference parameter, or kept in a reference member that a constructor
+    //   sets, it dies at the end of its full expression and the reference dangles.
+    // - `std::vector v{path}` deduces a std::vector<Path> holding the path, not a copy of its nodes,
+    //   and neither `std::vector v(path)` nor `std::vector v = path` compiles: write
+    //   `std::vector<NodePtr> v = path;`.
+    // - A copied Path is weak as the entry's is: it keeps no node alive and reads empty pointers
+    //   once the nodes are gone.
+    // - Its iterators return values, not references (proxy iterators, as std::vector<bool>'s), so an
+    //   algorithm that checks for a real reference refuses them: under -D_GLIBCXX_CONCEPT_CHECKS
+    //   every one that asks for a forward iterator does (std::binary_search, std::search,
+    //   std::max_element...), while std::find, std::count and std::copy take them.
     class Path {
     public:
         class const_iterator;
@@ -144,7 +166,9 @@ public:
 
         // A vector's comparisons of the nodes the segments read: pointer by pointer, a gone node
         // as an empty pointer; the order is the lexicographic one of the node addresses. A
-        // std::vector<NodePtr> on either side compares as the path made from it.
+        // std::vector<NodePtr> on either side compares as the path made from it. Under C++20 `<=>`
+        // too, as a vector's: a std::strong_ordering; the six below stay the better match for
+        // their own operators, so that none of them is rewritten through it.
         friend bool operator==(const Path& left, const Path& right) {
             return std::equal(left.m_segments.begin(), left.m_segments.end(), right.m_segments.begin(),
                               right.m_segments.end(),
@@ -159,6 +183,13 @@ public:
         friend bool operator>(const Path& left, const Path& right) { return right < left; }
         friend bool operator<=(const Path& left, const Path& right) { return !(right < left); }
         friend bool operator>=(const Path& left, const Path& right) { return !(left < right); }
+#if defined(__cpp_lib_three_way_comparison)
+        friend std::strong_ordering operator<=>(const Path& left, const Path& right) {
+            return std::lexicographical_compare_three_way(
+                left.m_segments.begin(), left.m_segments.end(), right.m_segments.begin(), right.m_segments.end(),
+                [](const Link<Node>& l, const Link<Node>& r) { return std::compare_three_way()(l.peek(), r.peek()); });
+        }
+#endif
 
     private:
         std::vector<Link<Node>> m_segments;

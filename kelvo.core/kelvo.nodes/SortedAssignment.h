@@ -148,6 +148,11 @@ public:
             friend bool operator>(const_iterator left, const_iterator right) { return left.m_at > right.m_at; }
             friend bool operator<=(const_iterator left, const_iterator right) { return left.m_at <= right.m_at; }
             friend bool operator>=(const_iterator left, const_iterator right) { return left.m_at >= right.m_at; }
+#if defined(__cpp_lib_three_way_comparison)
+            friend std::strong_ordering operator<=>(const_iterator left, const_iterator right) {
+                return std::compare_three_way()(left.m_at, right.m_at);
+            }
+#endif
 
         private:
             friend class Path;

@@ -238,6 +238,11 @@ static_assert(is_same_v<ThreeWay<Nodes, Nodes>, std::strong_ordering>);
 static_assert(is_same_v<ThreeWay<Path, Path>, ThreeWay<Nodes, Nodes>> &&
               is_same_v<ThreeWay<Path, Nodes>, ThreeWay<Nodes, Nodes>> &&
               is_same_v<ThreeWay<Nodes, Path>, ThreeWay<Nodes, Nodes>>);
+// Their iterators, and the reverse iterators over them, compare with `<=>` as a vector's do.
+static_assert(is_same_v<ThreeWay<Path::const_iterator, Path::const_iterator>, std::strong_ordering> &&
+              is_same_v<ThreeWay<Nodes::const_iterator, Nodes::const_iterator>, std::strong_ordering>);
+static_assert(is_same_v<ThreeWay<Path::const_reverse_iterator, Path::const_reverse_iterator>,
+                        ThreeWay<Nodes::const_reverse_iterator, Nodes::const_reverse_iterator>>);
 #endif
 
 // What a const vector refuses, a path refuses: writing through a read, an arrow or a reference to

@@ -101,7 +101,8 @@ print("freed")
 
 
 def test_a_chain_across_modules_is_freed_on_a_small_thread_stack():
-    for stack_kib, modules, run in [(64, 8, 400), (128, 8, 200), (256, 8, 400)]:
+    # Runs of one object switch modules at every link, runs of hundreds now and then.
+    for stack_kib, modules, run in [(64, 8, 1), (64, 8, 400), (128, 8, 200), (256, 8, 400)]:
         assert run_python(MIXED_CHAIN.format(stack_kib=stack_kib, modules=modules, run=run)) == "freed\n", (
             stack_kib, modules, run)
 

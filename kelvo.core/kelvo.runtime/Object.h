@@ -85,7 +85,7 @@ protected:
     // Generated destructors hand their object fields here, to be freed on a bounded stack.
     template <typename... Fields>
     void releaseObjects(Fields&... fields) {
-        ObjectRelease::release(this, fields...);
+        ObjectRelease::release(m_handover_list, fields...);
     }
     template <typename T>
     static void initField(const std::shared_ptr<T>& child) {
@@ -95,6 +95,7 @@ protected:
 private:
     friend class ExpressionEvaluator;
     friend class Evaluator;
+    friend class ObjectRelease;  // marks an object it is about to destroy with its hand-over list
 
     void setName(const std::string& name) { m_name = name; }
 
@@ -106,6 +107,8 @@ private:
     std::weak_ptr<Object> m_owner;
     bool m_initialized = false;
     bool m_init_walking = false;
+    // Set only as an outermost drop destroys the object: where its destructor hands what it holds.
+    ObjectRelease::HandOverList* m_handover_list = nullptr;
 };
 
 // The native type of each kind that Object::get reads.

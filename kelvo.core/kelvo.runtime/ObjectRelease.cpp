@@ -1,5 +1,7 @@
 #include "kelvo.runtime/ObjectRelease.h"
 
+#include "kelvo.runtime/Object.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -51,11 +53,16 @@ bool ObjectRelease::drawFloor() {
     return isAboveTheFloor();
 }
 
-void ObjectRelease::handOver(std::shared_ptr<void> object) { t_stack.handedOver->push_back(std::move(object)); }
+void ObjectRelease::mark(const void* object, HandOverList& list) {
+    // A model object's address is its Object's: every model class derives from Object alone.
+    static_cast<Object*>(const_cast<void*>(object))->m_handover_list = &list;
+}
+
+void ObjectRelease::handOver(HandOverList& list, std::shared_ptr<void> object) { list.push_back(std::move(object)); }
 
 void ObjectRelease::OutermostDrop::freeOneAfterAnother() {
-    // Each from this drop's frame, so that the stack they take stays bounded; what their drops hand
-    // over in turn joins the same list.
+    // Each from this drop's frame, so that the stack they take stays bounded; what their
+    // destructors hand over in turn joins the same list.
     while (!m_handedOver.empty()) {
         std::shared_ptr<void> last = std::move(m_handedOver.back());
         m_handedOver.pop_back();
@@ -72,12 +79,12 @@ void ObjectRelease::forEachObject(Any& value, const Visit& visit) {
     }
 }
 
-void ObjectRelease::releaseValues(const void* dying, DynamicValues& values) {
+void ObjectRelease::releaseValues(HandOverList* markedWith, DynamicValues& values) {
     if (drawFloorOnFirstDrop()) return;  // the values free their objects
     // In place: the dying object's values are destroyed right after, holding empty pointers.
-    if (dying == t_stack.freeing) {
+    if (markedWith) {
         for (DynamicValues::Entry& entry : values.m_entries)
-            forEachObject(entry.second, [](ObjectPtr& object) { handOver(object); });
+            forEachObject(entry.second, [markedWith](ObjectPtr& object) { handOver(*markedWith, object); });
         return;
     }
     OutermostDrop outermost;

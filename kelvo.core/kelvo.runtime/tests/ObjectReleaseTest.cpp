@@ -189,6 +189,23 @@ TEST(ObjectRelease, LongChainsAreFreedOnSmallStacks) {
     }
 }
 
+// An object that a drop shares with another owner outlives the drop as any other object would:
+// its own drop later, wherever it stands, frees what it holds.
+TEST(ObjectRelease, AnObjectSharedWithAnotherOwnerOutlivesTheDrop) {
+    const Link link = kChainLinks[0].second;
+    std::weak_ptr<Sample::Node> sharedTail;
+    std::shared_ptr<Sample::Node> shared = chain(link, 1000, sharedTail);
+    auto last = std::make_shared<Sample::Node>();
+    last->setDynamic("children", Any(std::vector<Any>{Any(shared)}));
+    std::weak_ptr<Sample::Node> tail;
+    std::shared_ptr<Sample::Node> head = chain(link, 1000, tail, std::move(last));
+    dropOnCoroutine(head, 64 * 1024, 0);
+    ASSERT_TRUE(tail.expired());
+    ASSERT_FALSE(sharedTail.expired());
+    dropOnCoroutine(shared, 64 * 1024, 0);
+    EXPECT_TRUE(sharedTail.expired());
+}
+
 // Hides /proc from this process in a mount namespace of its own (as root), so that glibc cannot
 // read the main thread's stack bounds, as in a chroot or sandbox without /proc. Answers why not
 // where it cannot, or "" once hidden.

@@ -53,9 +53,9 @@ bool ObjectRelease::drawFloor() {
     return isAboveTheFloor();
 }
 
-void ObjectRelease::mark(const void* object, HandOverList& list) {
+void ObjectRelease::mark(void* object, HandOverList& list) {
     // A model object's address is its Object's: every model class derives from Object alone.
-    static_cast<Object*>(const_cast<void*>(object))->m_handover_list = &list;
+    static_cast<Object*>(object)->m_handover_list = &list;
 }
 
 void ObjectRelease::handOver(HandOverList& list, std::shared_ptr<void> object) { list.push_back(std::move(object)); }

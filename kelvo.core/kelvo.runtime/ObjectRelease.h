@@ -127,7 +127,7 @@ private:
     };
 
     // Marks a model object that is about to be destroyed with the list of the drop destroying it.
-    static void mark(const void* object, HandOverList& list);
+    static void mark(void* object, HandOverList& list);
 
     template <typename T>
     static void handOver(HandOverList& list, std::shared_ptr<T>& field) {

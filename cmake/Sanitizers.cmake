@@ -1,13 +1,25 @@
 # Checked builds: AddressSanitizer (with LeakSanitizer) and UndefinedBehaviorSanitizer on every
-# target, stopping at the first report; and libFuzzer targets over the same checks (clang only).
+# target, stopping at the first report; libFuzzer targets over the same checks (clang only); and
+# ThreadSanitizer, which cannot share a build with AddressSanitizer.
 #
-#   KELVO_SANITIZE        every target built with -fsanitize=address,undefined
-#   KELVO_BUILD_FUZZERS   also the fuzz targets under fuzz/ (implies KELVO_SANITIZE; needs clang)
+#   KELVO_SANITIZE          every target built with -fsanitize=address,undefined
+#   KELVO_BUILD_FUZZERS     also the fuzz targets under fuzz/ (implies KELVO_SANITIZE; needs clang)
+#   KELVO_SANITIZE_THREAD   every target built with -fsanitize=thread
 #
-# scripts/sanitize.sh and scripts/fuzz.sh configure and run these builds.
+# scripts/sanitize.sh, scripts/fuzz.sh and scripts/sanitize-thread.sh configure and run these builds.
 
 option(KELVO_SANITIZE "Build everything with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KELVO_BUILD_FUZZERS "Build the libFuzzer targets under fuzz/ (clang; implies KELVO_SANITIZE)" OFF)
+option(KELVO_SANITIZE_THREAD "Build everything with ThreadSanitizer" OFF)
+
+if(KELVO_SANITIZE_THREAD)
+  if(KELVO_SANITIZE OR KELVO_BUILD_FUZZERS)
+    message(FATAL_ERROR "KELVO_SANITIZE_THREAD cannot share a build with KELVO_SANITIZE or KELVO_BUILD_FUZZERS: "
+                        "ThreadSanitizer and AddressSanitizer exclude each other. Configure it in a folder of its own.")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
+  add_link_options(-fsanitize=thread)
+endif()
 
 if(KELVO_BUILD_FUZZERS AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "KELVO_BUILD_FUZZERS needs clang (libFuzzer): configure with CXX=clang++")

@@ -77,16 +77,22 @@ def test_a_long_chain_of_objects_is_freed_without_exhausting_the_stack():
 
 # A chain whose objects come in turn from every module (each carries its own copy of the runtime),
 # dropped on a thread with a small stack: the copies share one bound on the stack, not one each.
+# Weak watches on every 1,000th object, the chain's far end first, say whether all were freed.
 MIXED_CHAIN = """
 import threading
 import Dimra, Fenvo, Fenvo_d, Haptor, Kestu_d, Lumeq, Tarnel, Tarnel_d
+from KelvoSample import watchObject, watchedObjectsAlive
 makes = [Lumeq.Object, Tarnel.Vec3, Kestu_d.Charges_Material, Haptor.Shaft, Tarnel_d.Vec3, Dimra.CollisionGroup,
          Fenvo.Links_RigidLink, Fenvo_d.Links_RigidLink][:{modules}]
 head = None
+watched = 0
 for i in range(20000):
     node = makes[i // {run} % len(makes)]()
     if head is not None:
         node.setDynamic("next", Lumeq.Any(head))
+    if i % 1000 == 0:
+        watchObject(node)
+        watched += 1
     head = node
 del node
 def drop():
@@ -96,12 +102,16 @@ threading.stack_size({stack_kib} * 1024)
 thread = threading.Thread(target=drop)
 thread.start()
 thread.join()
-print("freed")
+kept = watchedObjectsAlive()
+print("freed" if watched and not kept else f"{{kept}} of {{watched}} watched objects kept")
 """
 
 
 def test_a_chain_across_modules_is_freed_on_a_small_thread_stack():
-    # Runs of one object switch modules at every link, runs of hundreds now and then.
+    # Runs of one object switch modules at every link: each object's destructor, in one module,
+    # hands what it holds to the drop of another module that is releasing it, so that the chain
+    # is freed within 64 KiB; a destructor that started a drop of its own at every switch would
+    # overrun the thread's stack. Runs of hundreds switch now and then.
     for stack_kib, modules, run in [(64, 8, 1), (64, 8, 400), (128, 8, 200), (256, 8, 400)]:
         assert run_python(MIXED_CHAIN.format(stack_kib=stack_kib, modules=modules, run=run)) == "freed\n", (
             stack_kib, modules, run)

@@ -1,6 +1,7 @@
 #pragma once
 // The base of every model class: an object that can be driven entirely by name.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,7 +86,7 @@ protected:
     // Generated destructors hand their object fields here, to be freed on a bounded stack.
     template <typename... Fields>
     void releaseObjects(Fields&... fields) {
-        ObjectRelease::release(m_handover_list, fields...);
+        ObjectRelease::release(*this, fields...);
     }
     template <typename T>
     static void initField(const std::shared_ptr<T>& child) {
@@ -95,7 +96,7 @@ protected:
 private:
     friend class ExpressionEvaluator;
     friend class Evaluator;
-    friend class ObjectRelease;  // marks an object it is about to destroy with its hand-over list
+    friend class ObjectRelease;  // marks an object it releases as its last owner
 
     void setName(const std::string& name) { m_name = name; }
 
@@ -107,8 +108,11 @@ private:
     std::weak_ptr<Object> m_owner;
     bool m_initialized = false;
     bool m_init_walking = false;
-    // Set only as an outermost drop destroys the object: where its destructor hands what it holds.
-    ObjectRelease::HandOverList* m_handover_list = nullptr;
+    // The last outermost drop that released the object as its last owner. It stays when that release
+    // did not destroy the object (a deleter that does not delete, an aliasing pointer) or another
+    // thread locked it in between: a destructor compares it with the drop in progress on its own
+    // thread and stack, and never follows it unchecked. Atomic: drops on two threads may mark it.
+    std::atomic<const void*> m_release_mark{nullptr};
 };
 
 // The native type of each kind that Object::get reads.

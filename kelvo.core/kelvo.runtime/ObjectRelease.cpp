@@ -3,6 +3,8 @@
 #include "kelvo.runtime/Object.h"
 
 #include <pthread.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -20,6 +22,16 @@ constexpr std::uintptr_t kStackReach = 64 * 1024;
 // What the floor leaves below it at least: room for one outermost drop in each module on the
 // thread (with debug and sanitized builds' frames), malloc and free of the list they hand over to.
 constexpr std::uintptr_t kStackMargin = 32 * 1024;
+
+std::uintptr_t thisThread() { return static_cast<std::uintptr_t>(pthread_self()); }
+
+// Reads a claim wherever it may lie, through the kernel: memory that is unmapped or unreadable
+// fails the read instead of faulting, and memory that another thread writes is copied, not raced.
+bool readClaim(const void* at, void* claim, std::size_t size) {
+    iovec local{claim, size};
+    iovec remote{const_cast<void*>(at), size};
+    return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
 
 }  // namespace
 
@@ -53,9 +65,48 @@ bool ObjectRelease::drawFloor() {
     return isAboveTheFloor();
 }
 
-void ObjectRelease::mark(void* object, HandOverList& list) {
+std::uintptr_t ObjectRelease::sealOf(const Claim& claim) {
+    constexpr std::uintptr_t kMix = 0x9e3779b97f4a7c15u;  // odd: each step keeps every bit
+    std::uintptr_t seal = 0x4b656c766f52656cu;            // "KelvoRel"
+    for (std::uintptr_t word : {claim.thread, reinterpret_cast<std::uintptr_t>(claim.release.drop),
+                                reinterpret_cast<std::uintptr_t>(claim.release.object), claim.release.at})
+        seal = (seal ^ word) * kMix;
+    return seal | 1;  // never the cleared seal
+}
+
+ObjectRelease::OutermostDrop::OutermostDrop() : m_claim{0, thisThread(), {this, nullptr, 0}} {}
+
+ObjectRelease::Release ObjectRelease::OutermostDrop::claim(void* object, std::uintptr_t at) {
     // A model object's address is its Object's: every model class derives from Object alone.
-    static_cast<Object*>(object)->m_handover_list = &list;
+    static_cast<Object*>(object)->m_release_mark.store(this, std::memory_order_relaxed);
+    m_claim.release.object = object;
+    m_claim.release.at = at;
+    m_claim.seal = sealOf(m_claim);
+    return std::exchange(t_release, m_claim.release);
+}
+
+void ObjectRelease::OutermostDrop::unclaim(const Release& outer) {
+    m_claim.seal = 0;
+    m_claim.release.object = nullptr;
+    t_release = outer;
+}
+
+ObjectRelease::HandOverList* ObjectRelease::listOfTheDropReleasing(const Object& dying) {
+    const void* const mark = dying.m_release_mark.load(std::memory_order_relaxed);
+    if (!mark) return nullptr;
+    // The mark is only a name: which drop it names, and what that drop releases now, comes from
+    // this thread's own module or from the claim as the kernel reads it.
+    Release release = t_release;
+    if (release.drop != mark) {
+        Claim claim;
+        if (!readClaim(mark, &claim, sizeof claim) || claim.seal != sealOf(claim) || claim.release.drop != mark ||
+            claim.thread != thisThread())
+            return nullptr;
+        release = claim.release;
+    }
+    // Releasing this object, above this destructor on the same stack within the reach of a drop.
+    if (release.object != &dying || release.at - stackPosition() >= kStackReach) return nullptr;
+    return &static_cast<OutermostDrop*>(const_cast<void*>(mark))->m_handedOver;
 }
 
 void ObjectRelease::handOver(HandOverList& list, std::shared_ptr<void> object) { list.push_back(std::move(object)); }
@@ -79,12 +130,12 @@ void ObjectRelease::forEachObject(Any& value, const Visit& visit) {
     }
 }
 
-void ObjectRelease::releaseValues(HandOverList* markedWith, DynamicValues& values) {
+void ObjectRelease::releaseValues(const Object& dying, DynamicValues& values) {
     if (drawFloorOnFirstDrop()) return;  // the values free their objects
     // In place: the dying object's values are destroyed right after, holding empty pointers.
-    if (markedWith) {
+    if (HandOverList* list = listOfTheDropReleasing(dying)) {
         for (DynamicValues::Entry& entry : values.m_entries)
-            forEachObject(entry.second, [markedWith](ObjectPtr& object) { handOver(*markedWith, object); });
+            forEachObject(entry.second, [list](ObjectPtr& object) { handOver(*list, object); });
         return;
     }
     OutermostDrop outermost;

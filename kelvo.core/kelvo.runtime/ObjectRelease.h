@@ -11,42 +11,50 @@
 
 namespace Kelvo::Core {
 
+class Object;
+
 // Frees the objects that destructors drop on a bounded stack, however long the chain of objects
-// holding the next. A destructor hands its object fields here, with the list it is to hand them
-// over to if an outermost drop is freeing it, before its members are destroyed.
+// holding the next. A destructor hands its object fields here, with the dying object itself,
+// before its members are destroyed.
 //
 // Each thread's stack gets a floor, drawn once per thread from the stack's own bounds, so that
 // every module carrying a copy of this runtime draws the same line and a chain that crosses
 // modules gets no more stack than one within a module. A drop above the floor costs one
 // comparison: its members free their objects as they always would, one destructor inside the
 // other. A drop below the floor becomes an outermost drop: it frees its objects itself, one at a
-// time, and marks each object it is about to destroy with its own list, so that the object's
-// destructor, in whichever module, hands that object's objects over to the list instead of freeing
-// them; once its own are freed, it frees those one after another. A position outside the thread's
-// stack (a coroutine's own stack) counts as below the floor, and so does every position of a
-// thread whose bounds cannot be read (the main thread without /proc): there every drop frees
-// iteratively.
+// time, and the destructor of each object it releases as that object's last owner hands that
+// object's objects over to it instead of freeing them; once its own are freed, it frees those one
+// after another. A position outside the thread's stack (a coroutine's own stack) counts as below
+// the floor, and so does every position of a thread whose bounds cannot be read (the main thread
+// without /proc): there every drop frees iteratively.
 //
-// The mark travels with the object, not with the thread, so every drop that no outermost drop
-// started frees its own objects before it returns: also while a destructor has switched the thread
-// to another stack in the middle of an outermost drop (a coroutine's yield), and after such a
-// suspended drop is abandoned with its stack, since the object it was freeing is then never
-// destroyed. The tests are in kelvo.runtime/tests/ObjectReleaseTest.cpp.
+// A release need not destroy the object (a deleter that does not delete or defers, an aliasing
+// pointer whose count is another object's), and another thread may lock a weak pointer between
+// the drop's test of the count and its release, so that the object dies later, elsewhere. So the
+// drop marks the object with itself, and a destructor hands over only to a drop that, by facts of
+// the destructor's own thread and stack, is releasing that very object right now, above it on the
+// same stack: its own module's drop says so in a thread-local; another module's in a claim in its
+// frame, which the destructor has the kernel read, so that a mark whose drop is gone, or belongs
+// to another thread, is read safely and refused. A destructor that finds no such drop frees its
+// objects as an outermost drop of its own. So every drop frees its own objects before it returns,
+// also while a destructor has switched the thread to another stack in the middle of an outermost
+// drop (a coroutine's yield), and after such a suspended drop is abandoned with its stack. The
+// tests are in kelvo.runtime/tests/ObjectReleaseTest.cpp.
 class ObjectRelease {
 public:
     // What an outermost drop frees one after another.
     using HandOverList = std::vector<std::shared_ptr<void>>;
 
     // The object fields of a dying object (the classes may be incomplete where a destructor is
-    // defined inline), and the list its outermost drop marked it with, if any.
+    // defined inline).
     template <typename... Fields>
-    static void release(HandOverList* markedWith, Fields&... fields) {
-        if (!isAboveTheFloor() && !(ownsNothing(fields) && ...)) releaseBelowTheFloor(markedWith, fields...);
+    static void release(const Object& dying, Fields&... fields) {
+        if (!isAboveTheFloor() && !(ownsNothing(fields) && ...)) releaseBelowTheFloor(dying, fields...);
     }
     // The objects among a dying object's extra values, directly or in lists.
-    static void release(HandOverList* markedWith, DynamicValues& values) {
+    static void release(const Object& dying, DynamicValues& values) {
         // The list's own test for entries, which its destructor makes too, then the floor's.
-        if (values.m_entries.data() && !isAboveTheFloor()) releaseValues(markedWith, values);
+        if (values.m_entries.data() && !isAboveTheFloor()) releaseValues(dying, values);
     }
 
 private:
@@ -79,25 +87,47 @@ private:
     // A drop below the floor, or the thread's first: out of line, so that a destructor stays as
     // small as one that only destroys its members.
     template <typename... Fields>
-    [[gnu::noinline, gnu::cold]] static void releaseBelowTheFloor(HandOverList* markedWith, Fields&... fields) {
+    [[gnu::noinline, gnu::cold]] static void releaseBelowTheFloor(const Object& dying, Fields&... fields) {
         if (drawFloorOnFirstDrop()) return;  // the members free their objects
-        if (markedWith) return (handOver(*markedWith, fields), ...);
+        if (HandOverList* list = listOfTheDropReleasing(dying)) return (handOver(*list, fields), ...);
         OutermostDrop outermost;
         (outermost.freeInPlace(fields), ...);
     }
     // The same for the objects among extra values.
-    [[gnu::noinline, gnu::cold]] static void releaseValues(HandOverList* markedWith, DynamicValues& values);
+    [[gnu::noinline, gnu::cold]] static void releaseValues(const Object& dying, DynamicValues& values);
     // On the thread's first drop, draws the floor and tells whether the drop stands above it;
     // false on every later drop.
     [[gnu::always_inline]] static bool drawFloorOnFirstDrop() { return !t_stack.room && drawFloor(); }
     // Sets the thread's floor from its stack's bounds; whether the drop stands above it.
     static bool drawFloor();
 
-    // The drop below the floor of an object that no outermost drop marked: frees its objects one at
-    // a time, then, one after another, what their destructors handed over.
+    // An outermost drop's release of an object in progress: the drop, the object and where on
+    // the stack the release stands.
+    struct Release {
+        const void* drop;
+        const void* object;
+        std::uintptr_t at;
+    };
+    // What an outermost drop's frame says of its release in progress, for destructors in any
+    // module to read: the release and the drop's thread, sealed while the release lasts. The
+    // seal mixes every other word, so that the frame's bytes once the release is over (the seal
+    // cleared, or the rest overwritten in part by later frames, which hold dying objects' addresses
+    // as a matter of course) or bytes that never were a claim do not pass for one.
+    struct Claim {
+        std::uintptr_t seal;
+        std::uintptr_t thread;
+        Release release;
+    };
+    static std::uintptr_t sealOf(const Claim& claim);
+    // The list of the outermost drop that is releasing the dying object on this thread, above it
+    // on the same stack; null where no drop is.
+    static HandOverList* listOfTheDropReleasing(const Object& dying);
+
+    // The drop below the floor of an object that no outermost drop releases: frees its objects one
+    // at a time, then, one after another, what their destructors handed over.
     class OutermostDrop {
     public:
-        OutermostDrop() = default;
+        OutermostDrop();
         ~OutermostDrop() {
             if (!m_handedOver.empty()) freeOneAfterAnother();
         }
@@ -114,20 +144,27 @@ private:
         }
 
     private:
-        // Drops the object; as its last owner, marks it first, so that its destructor hands what it
-        // holds over here. (Another owner keeps it, unmarked.)
+        friend class ObjectRelease;  // reads the claim and hands over to the list
+
+        // Drops the object. As its last owner, marks it and claims its release first, so that its
+        // destructor, should the release destroy it, hands what it holds over here. (Another
+        // owner keeps it, unmarked.)
         template <typename T>
         void freeObject(std::shared_ptr<T>& object) {
-            if (object.use_count() == 1) mark(object.get(), m_handedOver);
+            if (object.use_count() != 1) return object.reset();
+            const Release outer = claim(object.get(), stackPosition());
             object.reset();
+            unclaim(outer);
         }
+        // Marks the object, claims its release and publishes it as this module's on the thread;
+        // answers the release it stands in for, which unclaim puts back.
+        Release claim(void* object, std::uintptr_t at);
+        void unclaim(const Release& outer);
         void freeOneAfterAnother();
 
+        Claim m_claim;  // first, so that one read takes it
         HandOverList m_handedOver;
     };
-
-    // Marks a model object that is about to be destroyed with the list of the drop destroying it.
-    static void mark(void* object, HandOverList& list);
 
     template <typename T>
     static void handOver(HandOverList& list, std::shared_ptr<T>& field) {
@@ -149,6 +186,9 @@ private:
         std::uintptr_t room;
     };
     static inline thread_local Stack t_stack{};
+    // This module's outermost drop whose release is in progress on this thread (the innermost,
+    // where drops nest): compared with a dying object's mark, never followed unless it matches.
+    static inline thread_local Release t_release{};
 };
 
 }  // namespace Kelvo::Core

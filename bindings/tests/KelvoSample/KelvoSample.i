@@ -24,3 +24,21 @@ struct PointClaimingToBeALeaf : Sample::Point {
 %inline %{
 std::shared_ptr<Kelvo::Core::Object> pointClaimingToBeALeaf() { return std::make_shared<PointClaimingToBeALeaf>(); }
 %}
+
+// Weak watches on objects of any module, so that a test sees whether they were freed.
+%{
+namespace {
+std::vector<std::weak_ptr<Kelvo::Core::Object>>& watchedObjects() {
+  static std::vector<std::weak_ptr<Kelvo::Core::Object>> watched;
+  return watched;
+}
+}  // namespace
+%}
+%inline %{
+void watchObject(const std::shared_ptr<Kelvo::Core::Object>& object) { watchedObjects().emplace_back(object); }
+int watchedObjectsAlive() {
+  int alive = 0;
+  for (const std::weak_ptr<Kelvo::Core::Object>& watched : watchedObjects()) alive += !watched.expired();
+  return alive;
+}
+%}

@@ -1,6 +1,7 @@
 // How a dying model object frees what it holds: on a bounded stack however long the chain behind
-// it, on small threads and coroutines, without the thread's stack bounds, and while another drop
-// of the thread is suspended on another stack. Checked on the sample bundle's generated classes.
+// it, on small threads and coroutines, without the thread's stack bounds, while another drop of
+// the thread is suspended on another stack, whatever a last owner's release does, and whatever
+// another thread locks during a drop. Checked on the sample bundle's generated classes.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -11,13 +12,17 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,6 +82,7 @@ TEST(ObjectRelease, LongChainsAreFreedOnABoundedStack) {
     volatile char* filled = static_cast<char*>(__builtin_alloca(fill + 1));
     filled[0] = 0;
     resetHead(head);
+    filled[fill] = 0;  // the fill stays below until the drop returns
 }
 
 // Runs the drop on a thread of stackSize bytes, on a frame with about roomLeft bytes of the stack
@@ -123,15 +129,8 @@ public:
     CoroutineStack(const CoroutineStack&) = delete;
     CoroutineStack& operator=(const CoroutineStack&) = delete;
 
-    // Starts run on this stack in context, to come back to caller when run returns.
-    void prepare(ucontext_t& context, ucontext_t& caller, void (*run)()) {
-        getcontext(&context);
-        context.uc_stack.ss_sp = low();
-        context.uc_stack.ss_size = m_size;
-        context.uc_link = &caller;
-        makecontext(&context, run, 0);
-    }
     char* low() const { return m_mapped + kGuard; }
+    std::size_t size() const { return m_size; }
     // Gives the stack back, frames and all, as a scheduler that drops a suspended coroutine does.
     void unmap() {
         if (m_mapped) munmap(m_mapped, kGuard + m_size);
@@ -144,23 +143,98 @@ private:
     char* m_mapped = nullptr;
 };
 
-struct CoroutineDrop {
-    std::shared_ptr<Sample::Node>* head;
-    std::uintptr_t stackLow;
-    std::size_t roomLeft;
-    static inline CoroutineDrop* running;  // makecontext passes only ints
-    static void run() { dropLeaving(*running->head, running->stackLow, running->roomLeft); }
+// ThreadSanitizer follows threads, not stacks: each switch between contexts tells it which one runs.
+#if defined(__SANITIZE_THREAD__)  // GCC's sign of ThreadSanitizer
+#define KELVO_TEST_THREAD_SANITIZED
+#elif defined(__has_feature)  // clang's
+#if __has_feature(thread_sanitizer)
+#define KELVO_TEST_THREAD_SANITIZED
+#endif
+#endif
+#ifdef KELVO_TEST_THREAD_SANITIZED
+#include <sanitizer/tsan_interface.h>
+#endif
+
+// A function run on a stack of its own, switched to and from by the thread it runs on, as a
+// scheduler's resume and yield do. Its body starts at the first resume; when the body returns,
+// the coroutine switches back for good.
+class Coroutine {
+public:
+    Coroutine(CoroutineStack& stack, std::function<void()> body) : m_body(std::move(body)) {
+        getcontext(&m_context);
+        m_context.uc_stack.ss_sp = stack.low();
+        m_context.uc_stack.ss_size = stack.size();
+        m_context.uc_link = nullptr;  // the body never returns through here: see start()
+        makecontext(&m_context, &Coroutine::start, 0);
+#ifdef KELVO_TEST_THREAD_SANITIZED
+        m_fiber = __tsan_create_fiber(0);
+#endif
+    }
+    ~Coroutine() {
+#ifdef KELVO_TEST_THREAD_SANITIZED
+        __tsan_destroy_fiber(m_fiber);
+#endif
+    }
+    Coroutine(const Coroutine&) = delete;
+    Coroutine& operator=(const Coroutine&) = delete;
+
+    // Runs the coroutine until it yields or its body returns.
+    void resume() {
+        Coroutine* const resumer = s_running;  // a coroutine may resume another
+        s_running = this;
+#ifdef KELVO_TEST_THREAD_SANITIZED
+        m_resumerFiber = __tsan_get_current_fiber();
+        __tsan_switch_to_fiber(m_fiber, 0);
+#endif
+        swapcontext(&m_resumerContext, &m_context);
+        s_running = resumer;
+    }
+    // From the coroutine's own stack: back to whoever resumed it.
+    static void yield() {
+        Coroutine& self = *s_running;
+#ifdef KELVO_TEST_THREAD_SANITIZED
+        __tsan_switch_to_fiber(self.m_resumerFiber, 0);
+#endif
+        swapcontext(&self.m_context, &self.m_resumerContext);
+    }
+    bool finished() const { return m_finished; }
+
+private:
+    static void start() {
+        Coroutine& self = *s_running;
+        self.m_body();
+        self.m_finished = true;
+        yield();
+    }
+
+    std::function<void()> m_body;
+    ucontext_t m_context;
+    ucontext_t m_resumerContext;
+    bool m_finished = false;
+#ifdef KELVO_TEST_THREAD_SANITIZED
+    void* m_fiber = nullptr;
+    void* m_resumerFiber = nullptr;
+#endif
+    static inline thread_local Coroutine* s_running = nullptr;  // makecontext passes only ints
 };
+
+// Runs body to its end on a coroutine of the calling thread with a stack of stackSize bytes; body
+// gets the stack's low end.
+void runOnCoroutine(std::size_t stackSize, const std::function<void(std::uintptr_t stackLow)>& body) {
+    CoroutineStack stack(stackSize);
+    const auto stackLow = reinterpret_cast<std::uintptr_t>(stack.low());
+    Coroutine coroutine(stack, [&] { body(stackLow); });
+    coroutine.resume();
+    if (!coroutine.finished()) {
+        std::fprintf(stderr, "a coroutine yielded where it was to run to its end\n");
+        std::abort();
+    }
+}
+
 // Runs the drop on a coroutine of the calling thread with a stack of stackSize bytes of its own,
 // on a frame with about roomLeft bytes of it below (0: at its top).
 void dropOnCoroutine(std::shared_ptr<Sample::Node>& head, std::size_t stackSize, std::size_t roomLeft) {
-    CoroutineStack stack(stackSize);
-    CoroutineDrop drop{&head, reinterpret_cast<std::uintptr_t>(stack.low()), roomLeft};
-    ucontext_t caller;
-    ucontext_t coroutine;
-    stack.prepare(coroutine, caller, &CoroutineDrop::run);
-    CoroutineDrop::running = &drop;
-    ASSERT_EQ(swapcontext(&caller, &coroutine), 0);
+    runOnCoroutine(stackSize, [&](std::uintptr_t stackLow) { dropLeaving(head, stackLow, roomLeft); });
 }
 
 // What a drop may take of the stack comes from the stack it runs on, not from a fixed amount below
@@ -312,21 +386,14 @@ TEST_F(ObjectReleaseWithoutStackBounds, LongChainsAreFreedOnSmallStacks) {
 
 // ---- A drop suspended on another stack ----
 
-// The main context and a coroutine that switch to each other, as a scheduler's yield and resume do.
-struct Contexts {
-    ucontext_t main;
-    ucontext_t coroutine;
-};
-Contexts g_contexts;
-
-// A model object whose destructor yields to the main context, as a host object's destructor that
-// waits on a coroutine scheduler does, and finishes once resumed.
+// A model object whose destructor yields to whoever resumed its coroutine, as a host object's
+// destructor that waits on a coroutine scheduler does, and finishes once resumed.
 bool g_yielded = false;
 class YieldingNode : public Sample::Node {
 public:
     ~YieldingNode() override {
         g_yielded = true;
-        swapcontext(&g_contexts.coroutine, &g_contexts.main);
+        Coroutine::yield();
     }
 };
 
@@ -369,12 +436,12 @@ void dropChainsOnMain(const char* when) {
     if (withoutBounds) hideProcOrExit();
     {
         auto stack = std::make_unique<CoroutineStack>(64 * 1024);
-        stack->prepare(g_contexts.coroutine, g_contexts.main, &dropChainThatYields);
-        swapcontext(&g_contexts.main, &g_contexts.coroutine);
+        Coroutine coroutine(*stack, &dropChainThatYields);
+        coroutine.resume();
         if (!g_yielded || g_rest.expired()) fail("the coroutine's drop did not yield halfway");
         dropChainsOnMain("while the coroutine's drop is suspended");
         if (resume) {
-            swapcontext(&g_contexts.main, &g_contexts.coroutine);
+            coroutine.resume();
             if (!g_rest.expired()) fail("the coroutine's chain was not freed once its drop was resumed");
             dropChainsOnMain("after the coroutine's drop finished");
             _exit(0);
@@ -383,10 +450,7 @@ void dropChainsOnMain(const char* when) {
         dropChainsOnMain("after the suspended coroutine was abandoned");
     }
     // A new coroutine, likely on the very pages of the abandoned one, drops what main does.
-    CoroutineStack stack(64 * 1024);
-    ucontext_t coroutine;
-    stack.prepare(coroutine, g_contexts.main, [] { dropChainsOnMain("on a coroutine after another was abandoned"); });
-    swapcontext(&g_contexts.main, &coroutine);
+    runOnCoroutine(64 * 1024, [](std::uintptr_t) { dropChainsOnMain("on a coroutine after another was abandoned"); });
     _exit(0);
 }
 
@@ -405,6 +469,188 @@ TEST_F(ObjectReleaseWithoutStackBounds, EachDropFreesItsOwnWhileAnotherIsSuspend
         EXPECT_EXIT(dropWhileAnotherDropIsSuspended(true, resume), ::testing::ExitedWithCode(0), "")
             << (resume ? "resumed" : "abandoned");
     }
+}
+
+// ---- Whatever a last owner or another thread does ----
+
+// Where a drop happens: near the top of the main thread's stack, where drops recurse; 100 KiB
+// further down, below the floor; or on a coroutine's stack of its own.
+using Place = void (*)(const std::function<void()>& drop);
+[[gnu::noinline]] void nearTheTop(const std::function<void()>& drop) { drop(); }
+[[gnu::noinline]] void farDown(const std::function<void()>& drop) {
+    // A size the compiler cannot know and both ends used around the drop: clang shrinks a buffer
+    // of known size to what is used, and calls the drop in its place once nothing follows.
+    volatile std::size_t size = 100 * 1024;
+    volatile char* below = static_cast<char*>(__builtin_alloca(size));
+    below[0] = 0;
+    drop();
+    below[size - 1] = 0;
+}
+void onACoroutine(const std::function<void()>& drop) {
+    runOnCoroutine(64 * 1024, [&](std::uintptr_t) { drop(); });
+}
+const std::pair<const char*, Place> kPlaces[] = {
+    {"near the top", &nearTheTop}, {"far down", &farDown}, {"on a coroutine", &onACoroutine}};
+
+// A target object with a chain of 1,000 behind it, and the shared pointer to it that a holder's
+// field is to take, the last owner of its count, whose release may leave the target alive: the
+// target's real owner frees it later.
+class Target {
+public:
+    enum class Owner { MakeShared, DeleterThatDoesNotDelete, DeleterThatDefers, AliasingPointer };
+
+    explicit Target(Owner owner) {
+        Sample::Node* target = nullptr;
+        switch (owner) {
+            case Owner::MakeShared:
+                m_field = std::make_shared<Sample::Node>();
+                target = m_field.get();
+                break;
+            case Owner::DeleterThatDoesNotDelete:  // the host owns the object itself
+                m_hostOwned = std::make_unique<Sample::Node>();
+                target = m_hostOwned.get();
+                m_field = std::shared_ptr<Sample::Node>(target, [](Sample::Node*) {});
+                break;
+            case Owner::DeleterThatDefers:  // deletes queued for later
+                target = new Sample::Node;
+                m_field =
+                    std::shared_ptr<Sample::Node>(target, [this](Sample::Node* node) { m_queued.push_back(node); });
+                break;
+            case Owner::AliasingPointer: {  // the count is another object's
+                m_realOwner = std::make_shared<Sample::Node>();
+                target = m_realOwner.get();
+                auto keepAlive = std::make_shared<int>();
+                m_field = std::shared_ptr<Sample::Node>(keepAlive, target);
+                break;
+            }
+        }
+        kChainLinks[0].second(*target, chain(kChainLinks[0].second, 1000, m_tail));
+    }
+    ~Target() { freeByRealOwner(); }
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    // What the holder's field takes.
+    std::shared_ptr<Sample::Node> field() { return std::move(m_field); }
+    // The real owner's drop: nothing where the last shared pointer destroyed the target.
+    void freeByRealOwner() {
+        m_hostOwned.reset();
+        for (Sample::Node* node : std::exchange(m_queued, {})) delete node;
+        m_realOwner.reset();
+    }
+    bool freed() const { return m_tail.expired(); }
+
+private:
+    std::shared_ptr<Sample::Node> m_field;
+    std::unique_ptr<Sample::Node> m_hostOwned;
+    std::vector<Sample::Node*> m_queued;
+    std::shared_ptr<Sample::Node> m_realOwner;
+    std::weak_ptr<Sample::Node> m_tail;
+};
+
+// Each last owner of a holder's field, the holder dropped in each place and the target then freed
+// by its real owner in each place: what the target holds must be freed by then. Answers the first
+// case where it was not ("" when all were).
+std::string freeTargetsOfEveryLastOwner() {
+    const std::pair<const char*, Target::Owner> owners[] = {
+        {"make_shared", Target::Owner::MakeShared},
+        {"a deleter that does not delete", Target::Owner::DeleterThatDoesNotDelete},
+        {"a deleter that defers", Target::Owner::DeleterThatDefers},
+        {"an aliasing pointer", Target::Owner::AliasingPointer},
+    };
+    for (const auto& [ownerName, owner] : owners) {
+        for (const auto& [holderPlaceName, holderPlace] : kPlaces) {
+            for (const auto& [targetPlaceName, targetPlace] : kPlaces) {
+                Target target(owner);
+                auto holder = std::make_shared<Sample::Node>();
+                holder->setDynamic("parent", Any(target.field()));
+                holderPlace([&] { holder.reset(); });
+                targetPlace([&] { target.freeByRealOwner(); });
+                if (!target.freed())
+                    return std::string("the target of ") + ownerName + ", its holder dropped " + holderPlaceName +
+                           " and the target " + targetPlaceName + ", kept what it held";
+            }
+        }
+    }
+    return "";
+}
+
+// A last owner's release need not destroy its object (a deleter that does not delete or defers, an
+// aliasing pointer whose count is another object's): the object's own destruction later, wherever
+// it happens, frees what it holds, and no drop ever hands anything to a drop that has returned.
+TEST(ObjectRelease, WhateverALastOwnersReleaseDoesTheObjectFreesWhatItHolds) {
+    EXPECT_EQ(freeTargetsOfEveryLastOwner(), "");
+}
+
+TEST_F(ObjectReleaseWithoutStackBounds, WhateverALastOwnersReleaseDoesTheObjectFreesWhatItHolds) {
+    EXPECT_EXIT(
+        {
+            hideProcOrExit();
+            const std::string failure = freeTargetsOfEveryLastOwner();
+            if (!failure.empty()) fail(failure);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A node that counts the living ones, for a test that cannot watch each.
+class CountedNode : public Sample::Node {
+public:
+    CountedNode() { s_living.fetch_add(1, std::memory_order_relaxed); }
+    ~CountedNode() override { s_living.fetch_sub(1, std::memory_order_relaxed); }
+    static inline std::atomic<long> s_living{0};
+};
+
+// Main drops, far down its stack, holders of chains of three counted nodes, while another thread,
+// far down its own, locks a weak pointer to each chain's head and holds what it locked until main
+// lets go. The holder's drop first frees a child that tells the other thread the drop has begun,
+// which then locks at a moment that moves through the drop from round to round. A lock that comes
+// between the drop's test of the head's count and its release leaves the other thread the head's
+// last owner: the head dies there, and must free its chain on that thread, not hand it to main's
+// drop. Every counted node must be freed, and nothing raced.
+TEST(ObjectRelease, AWeakPointerLockedOnAnotherThreadDuringADropFreesOnThatThread) {
+    constexpr int kRounds = 100000;
+    // The last round published, taken by the other thread, and whose drop has begun.
+    static std::atomic<int> s_published{-1};
+    static std::atomic<int> s_taken{-1};
+    static std::atomic<int> s_dropping{-1};
+    class SignallingNode : public Sample::Node {
+    public:
+        ~SignallingNode() override { s_dropping.store(s_taken.load()); }
+    };
+    std::weak_ptr<Sample::Node> published;
+    std::thread locker([&] {
+        farDown([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                while (s_published.load() != round) std::this_thread::yield();
+                const std::weak_ptr<Sample::Node> head = published;
+                s_taken.store(round);
+                while (s_dropping.load() != round) {
+                }
+                for (volatile int wait = round * 7919 % 4096; wait > 0; wait = wait - 1) {
+                }
+                if (std::shared_ptr<Sample::Node> locked = head.lock()) {
+                    while (locked.use_count() > 1) std::this_thread::yield();
+                }
+            }
+        });
+    });
+    farDown([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            std::shared_ptr<Sample::Node> head = std::make_shared<CountedNode>();
+            head->setDynamic("parent", Any(std::shared_ptr<Sample::Node>(std::make_shared<CountedNode>())));
+            head->parent()->setDynamic("parent", Any(std::shared_ptr<Sample::Node>(std::make_shared<CountedNode>())));
+            auto holder = std::make_shared<Sample::Node>();
+            holder->setDynamic("children", Any(std::vector<Any>{Any(std::make_shared<SignallingNode>())}));
+            published = head;
+            holder->setDynamic("parent", Any(std::move(head)));
+            s_published.store(round);
+            while (s_taken.load() != round) std::this_thread::yield();
+            holder.reset();
+        }
+    });
+    locker.join();
+    EXPECT_EQ(CountedNode::s_living.load(), 0);
 }
 
 }  // namespace

@@ -29,6 +29,11 @@ namespace Kelvo {
 
 class SortedAssignment : public std::enable_shared_from_this<SortedAssignment> {
 public:
+    // An entry is made only by create, and never copied: a copy would be an entry the front end
+    // did not make, and one outside a shared pointer.
+    SortedAssignment(const SortedAssignment&) = delete;
+    SortedAssignment& operator=(const SortedAssignment&) = delete;
+
     // A path as the read-only list of nodes it stands for: it reads, loops, copies, compares and
     // refuses writes as a `const std::vector<NodePtr>` does. Its segments are Links, not NodePtrs,
     // so that an entry keeps no node alive: a tree is freed with its documents however its paths

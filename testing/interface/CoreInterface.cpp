@@ -181,7 +181,12 @@ static_assert(is_same_v<decltype(&SortedAssignment::create),
                         SortedAssignmentPtr (*)(const Path&, const Path&, std::int64_t, std::int64_t, std::int64_t,
                                                 bool, ExprPtr, NodePtr)>);
 static_assert(std::is_base_of_v<std::enable_shared_from_this<SortedAssignment>, SortedAssignment>);
-static_assert(!std::is_default_constructible_v<SortedAssignment>);  // made only by create
+// Made only by create, and never copied or moved, as a node is not:
+// `std::make_shared<SortedAssignment>(*entry)` does not compile.
+static_assert(!std::is_default_constructible_v<SortedAssignment>);
+static_assert(!std::is_constructible_v<SortedAssignment, SortedAssignment&> &&
+              !std::is_copy_constructible_v<SortedAssignment> && !std::is_move_constructible_v<SortedAssignment>);
+static_assert(!std::is_copy_assignable_v<SortedAssignment> && !std::is_move_assignable_v<SortedAssignment>);
 
 static_assert(is_same_v<decltype(&SortedAssignment::getThisPath), const Path& (SortedAssignment::*)() const>);
 static_assert(is_same_v<decltype(&SortedAssignment::getTargetPath), const Path& (SortedAssignment::*)() const>);

@@ -243,7 +243,8 @@ static_assert(is_same_v<ThreeWay<Nodes, Nodes>, std::strong_ordering>);
 static_assert(is_same_v<ThreeWay<Path, Path>, ThreeWay<Nodes, Nodes>> &&
               is_same_v<ThreeWay<Path, Nodes>, ThreeWay<Nodes, Nodes>> &&
               is_same_v<ThreeWay<Nodes, Path>, ThreeWay<Nodes, Nodes>>);
-// Their iterators, and the reverse iterators over them, compare with `<=>` as a vector's do.
+// Their iterators, and the reverse iterators over them, compare with `<=>` as a vector's do (the
+// tests compare what each comparison answers, at every two positions of a path and of a vector).
 static_assert(is_same_v<ThreeWay<Path::const_iterator, Path::const_iterator>, std::strong_ordering> &&
               is_same_v<ThreeWay<Nodes::const_iterator, Nodes::const_iterator>, std::strong_ordering>);
 static_assert(is_same_v<ThreeWay<Path::const_reverse_iterator, Path::const_reverse_iterator>,

@@ -168,6 +168,15 @@ std::vector<NodeListRead> readAsHost(const Nodes& path) {
         compare("path, vector" + against, path, other_nodes);
         compare("vector, path" + against, other_nodes, path);
     }
+    // The iterators at every two positions, forwards and in reverse, both ways round.
+    const auto size = static_cast<std::ptrdiff_t>(path.size());
+    for (std::ptrdiff_t i = 0; i <= size; ++i) {
+        for (std::ptrdiff_t j = 0; j <= size; ++j) {
+            const std::string at = " at i, j = " + std::to_string(i) + ", " + std::to_string(j);
+            compare("path.begin() + i, path.begin() + j" + at, path.begin() + i, path.begin() + j);
+            compare("path.rbegin() + i, path.rbegin() + j" + at, path.rbegin() + i, path.rbegin() + j);
+        }
+    }
 
     // What needs an entry: the last and first ones, iterator arithmetic.
     if (path.empty()) return reads;

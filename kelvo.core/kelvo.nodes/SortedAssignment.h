@@ -24,6 +24,9 @@
 #if defined(__cpp_impl_three_way_comparison)
 #include <compare>
 #endif
+#if defined(__cpp_concepts)
+#include <concepts>
+#endif
 
 namespace Kelvo {
 
@@ -178,7 +181,9 @@ public:
         // as an empty pointer; the order is the lexicographic one of the node addresses. A
         // std::vector<NodePtr> on either side compares as the path made from it. Under C++20 `<=>`
         // too, as a vector's: a std::strong_ordering; the six below stay the better match for
-        // their own operators, so that none of them is rewritten through it.
+        // their own operators, so that none of them is rewritten through it. The standard's
+        // comparison concepts hold, and its function objects answer, between a path and a vector
+        // too (their common reference is at the end of this header).
         friend bool operator==(const Path& left, const Path& right) {
             return std::equal(left.m_segments.begin(), left.m_segments.end(), right.m_segments.begin(),
                               right.m_segments.end(),
@@ -285,3 +290,21 @@ private:
 };
 
 }  // namespace Kelvo
+
+#if defined(__cpp_lib_concepts)
+// A path and a vector of nodes each convert to the other, so C++20 finds no common reference for
+// them; they are given the vector, whatever their const and reference qualifiers, as two vectors
+// have it. Then std::equality_comparable_with, std::totally_ordered_with and
+// std::three_way_comparable_with hold between them, and std::ranges::equal_to, std::ranges::less
+// and std::compare_three_way take a path and a vector in either order.
+namespace std {
+template <template <class> class PathQualifiers, template <class> class VectorQualifiers>
+struct basic_common_reference<Kelvo::SortedAssignment::Path, vector<Kelvo::NodePtr>, PathQualifiers, VectorQualifiers> {
+    using type = vector<Kelvo::NodePtr>;
+};
+template <template <class> class VectorQualifiers, template <class> class PathQualifiers>
+struct basic_common_reference<vector<Kelvo::NodePtr>, Kelvo::SortedAssignment::Path, VectorQualifiers, PathQualifiers> {
+    using type = vector<Kelvo::NodePtr>;
+};
+}  // namespace std
+#endif

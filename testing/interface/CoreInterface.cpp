@@ -14,6 +14,14 @@
 #if defined(__cpp_impl_three_way_comparison)
 #include <compare>
 #endif
+#if defined(__cpp_concepts)
+#include <concepts>
+#include <functional>
+#endif
+// Compiled as C++20 too, where the checks below take in `<=>` and the comparison concepts.
+#if __cplusplus > 201703L && !(defined(__cpp_lib_three_way_comparison) && defined(__cpp_lib_concepts))
+#error "C++20 without the standard library's three-way comparison or concepts: the checks would leave them out"
+#endif
 
 #include "NodeListReads.h"
 #include "Signature.h"
@@ -249,6 +257,28 @@ static_assert(is_same_v<ThreeWay<Path::const_iterator, Path::const_iterator>, st
               is_same_v<ThreeWay<Nodes::const_iterator, Nodes::const_iterator>, std::strong_ordering>);
 static_assert(is_same_v<ThreeWay<Path::const_reverse_iterator, Path::const_reverse_iterator>,
                         ThreeWay<Nodes::const_reverse_iterator, Nodes::const_reverse_iterator>>);
+#endif
+#if defined(__cpp_lib_concepts) && defined(__cpp_lib_three_way_comparison)
+// A path and a vector have the vector as their common reference, whatever their qualifiers, so that
+// the standard's comparison concepts hold between them and its function objects take them, in
+// either order, as on two vectors.
+template <typename Left, typename Right>
+constexpr bool commonReferenceIsVector() {
+    return is_same_v<std::common_reference_t<const Left&, const Right&>, Nodes> &&
+           is_same_v<std::common_reference_t<Left&, Right&&>, Nodes> &&
+           is_same_v<std::common_reference_t<Left, Right>, Nodes>;
+}
+static_assert(commonReferenceIsVector<Path, Nodes>() && commonReferenceIsVector<Nodes, Path>());
+template <typename Left, typename Right>
+constexpr bool comparedAsVectors() {
+    return std::equality_comparable_with<Left, Right> && std::totally_ordered_with<Left, Right> &&
+           std::three_way_comparable_with<Left, Right, std::strong_ordering> &&
+           std::is_invocable_r_v<std::strong_ordering, std::compare_three_way, const Left&, const Right&> &&
+           std::is_invocable_r_v<bool, std::ranges::less, const Left&, const Right&> &&
+           std::is_invocable_r_v<bool, std::ranges::equal_to, const Left&, const Right&>;
+}
+static_assert(comparedAsVectors<Nodes, Nodes>());
+static_assert(comparedAsVectors<Path, Nodes>() && comparedAsVectors<Nodes, Path>());
 #endif
 
 // What a const vector refuses, a path refuses: writing through a read, an arrow or a reference to

@@ -12,9 +12,10 @@
 #include "kelvo.nodes/tests/SampleNodes.h"
 #include "interface/NodeListReads.h"
 
-// Built as C++20 too, where the reads compare the paths' `<=>` with the vectors'.
-#if __cplusplus > 201703L && !defined(__cpp_lib_three_way_comparison)
-#error "C++20 without the standard library's three-way comparison: the reads would leave out <=>"
+// Built as C++20 too, where the reads compare the paths' `<=>` and the standard's comparison
+// function objects with the vectors'.
+#if __cplusplus > 201703L && !(defined(__cpp_lib_three_way_comparison) && defined(__cpp_lib_concepts))
+#error "C++20 without the standard library's three-way comparison or concepts: the reads would leave them out"
 #endif
 
 namespace Kelvo {

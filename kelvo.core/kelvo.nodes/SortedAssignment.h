@@ -43,23 +43,36 @@ public:
     // point into one another, and a copied path never dangles; a segment whose node is gone reads
     // as an empty pointer. Each read makes a `const NodePtr`, so nothing can be written through it.
     //
-    // Where it cannot be that vector, copy it into a `std::vector<NodePtr>` first:
-    // - Reads are values, not references into storage: there is no data(), and a `const NodePtr&`
-    //   kept past its statement (`const NodePtr& larger = std::max(path[0], path[1]);`) dangles.
-    // - A `const std::vector<NodePtr>&` bound to a path is a temporary copy, which a local
-    //   reference keeps alive as long as itself; returned from a function that returns
-    //   `const std::vector<NodePtr>&` (`return entry->getTargetPath();`), passed through a function
+    // It is not that vector but converts to one, and the rule follows from that: code that needs a
+    // vector object gets a temporary copy, and code that matches or deduces a type sees a Path.
+    // Where that matters, copy the path into a `std::vector<NodePtr>` first
+    // (`std::vector<NodePtr> nodes = path;`). So:
+    // - Everything that refers into a vector bound to a path dangles after the statement, unless a
+    //   declaration binds the reference to the path itself (`const std::vector<NodePtr>& nodes =
+    //   path;`), whose copy then lives as long as that reference: a reference or an iterator to an
+    //   element (`v.front()` or `std::find(...)` returned from a helper taking
+    //   `const std::vector<NodePtr>& v`), and the `const std::vector<NodePtr>&` itself, returned
+    //   from a function that returns one (`return entry->getTargetPath();`), passed through one
     //   that returns its reference parameter, or kept in a reference member that a constructor
-    //   sets, it dies at the end of its full expression and the reference dangles.
-    // - `std::vector v{path}` deduces a std::vector<Path> holding the path, not a copy of its nodes,
-    //   and neither `std::vector v(path)` nor `std::vector v = path` compiles: write
-    //   `std::vector<NodePtr> v = path;`.
+    //   sets. g++ and clang warn about the returned path, g++ with -Wextra warns about and clang
+    //   refuses the reference member; the rest compiles silently, except that g++'s
+    //   -Wdangling-pointer (in -Wall) may see a pass-through that optimisation inlines.
+    // - Reads are values, not references into storage: there is no data(), a `const NodePtr&` kept
+    //   past its statement (`const NodePtr& larger = std::max(path[0], path[1]);`) dangles, and the
+    //   iterators are proxies. Under -D_GLIBCXX_CONCEPT_CHECKS libstdc++ refuses them wherever it
+    //   checks that a forward iterator reads a real reference, which it does for random-access
+    //   iterators also inside calls that take input iterators: std::distance, next, prev and
+    //   advance, constructing, inserting or assigning a vector from them, std::binary_search,
+    //   std::max_element, the four-iterator std::equal...; std::find, std::count and std::copy take
+    //   them.
+    // - Overload resolution and deduction see a Path: a host's `template <class T> f(const T&)` is
+    //   chosen, silently, over its `f(const std::vector<NodePtr>&)`, and so is its
+    //   `f(std::vector<NodePtr>&&)` (a deleted one refuses the call); `cond ? path : vector` is
+    //   ambiguous and does not compile;
+    //   `std::vector v{path}` deduces a std::vector<Path> holding the path, and neither
+    //   `std::vector v(path)` nor `std::vector v = path` compiles.
     // - A copied Path is weak as the entry's is: it keeps no node alive and reads empty pointers
     //   once the nodes are gone.
-    // - Its iterators return values, not references (proxy iterators, as std::vector<bool>'s), so an
-    //   algorithm that checks for a real reference refuses them: under -D_GLIBCXX_CONCEPT_CHECKS
-    //   every one that asks for a forward iterator does (std::binary_search, std::search,
-    //   std::max_element...), while std::find, std::count and std::copy take them.
     class Path {
     public:
         class const_iterator;

@@ -24,34 +24,55 @@
 #if defined(__cpp_impl_three_way_comparison)
 #include <compare>
 #endif
+#if defined(__cpp_concepts)
+#include <concepts>
+#endif
 
 namespace Kelvo {
 
 class SortedAssignment : public std::enable_shared_from_this<SortedAssignment> {
 public:
+    // An entry is made only by create, and never copied: a copy would be an entry the front end
+    // did not make, and one outside a shared pointer.
+    SortedAssignment(const SortedAssignment&) = delete;
+    SortedAssignment& operator=(const SortedAssignment&) = delete;
+
     // A path as the read-only list of nodes it stands for: it reads, loops, copies, compares and
     // refuses writes as a `const std::vector<NodePtr>` does. Its segments are Links, not NodePtrs,
     // so that an entry keeps no node alive: a tree is freed with its documents however its paths
     // point into one another, and a copied path never dangles; a segment whose node is gone reads
     // as an empty pointer. Each read makes a `const NodePtr`, so nothing can be written through it.
     //
-    // Where it cannot be that vector, copy it into a `std::vector<NodePtr>` first:
-    // - Reads are values, not references into storage: there is no data(), and a `const NodePtr&`
-    //   kept past its statement (`const NodePtr& larger = std::max(path[0], path[1]);`) dangles.
-    // - A `const std::vector<NodePtr>&` bound to a path is a temporary copy, which a local
-    //   reference keeps alive as long as itself; returned from a function that returns
-    //   `const std::vector<NodePtr>&` (`return entry->getTargetPath();`), passed through a function
+    // It is not that vector but converts to one, and the rule follows from that: code that needs a
+    // vector object gets a temporary copy, and code that matches or deduces a type sees a Path.
+    // Where that matters, copy the path into a `std::vector<NodePtr>` first
+    // (`std::vector<NodePtr> nodes = path;`). So:
+    // - Everything that refers into a vector bound to a path dangles after the statement, unless a
+    //   declaration binds the reference to the path itself (`const std::vector<NodePtr>& nodes =
+    //   path;`), whose copy then lives as long as that reference: a reference or an iterator to an
+    //   element (`v.front()` or `std::find(...)` returned from a helper taking
+    //   `const std::vector<NodePtr>& v`), and the `const std::vector<NodePtr>&` itself, returned
+    //   from a function that returns one (`return entry->getTargetPath();`), passed through one
     //   that returns its reference parameter, or kept in a reference member that a constructor
-    //   sets, it dies at the end of its full expression and the reference dangles.
-    // - `std::vector v{path}` deduces a std::vector<Path> holding the path, not a copy of its nodes,
-    //   and neither `std::vector v(path)` nor `std::vector v = path` compiles: write
-    //   `std::vector<NodePtr> v = path;`.
+    //   sets. g++ and clang warn about the returned path, g++ with -Wextra warns about and clang
+    //   refuses the reference member; the rest compiles silently, except that g++'s
+    //   -Wdangling-pointer (in -Wall) may see a pass-through that optimisation inlines.
+    // - Reads are values, not references into storage: there is no data(), a `const NodePtr&` kept
+    //   past its statement (`const NodePtr& larger = std::max(path[0], path[1]);`) dangles, and the
+    //   iterators are proxies. Under -D_GLIBCXX_CONCEPT_CHECKS libstdc++ refuses them wherever it
+    //   checks that a forward iterator reads a real reference, which it does for random-access
+    //   iterators also inside calls that take input iterators: std::distance, next, prev and
+    //   advance, constructing, inserting or assigning a vector from them, std::binary_search,
+    //   std::max_element, the four-iterator std::equal...; std::find, std::count and std::copy take
+    //   them.
+    // - Overload resolution and deduction see a Path: a host's `template <class T> f(const T&)` is
+    //   chosen, silently, over its `f(const std::vector<NodePtr>&)`, and so is its
+    //   `f(std::vector<NodePtr>&&)` (a deleted one refuses the call); `cond ? path : vector` is
+    //   ambiguous and does not compile;
+    //   `std::vector v{path}` deduces a std::vector<Path> holding the path, and neither
+    //   `std::vector v(path)` nor `std::vector v = path` compiles.
     // - A copied Path is weak as the entry's is: it keeps no node alive and reads empty pointers
     //   once the nodes are gone.
-    // - Its iterators return values, not references (proxy iterators, as std::vector<bool>'s), so an
-    //   algorithm that checks for a real reference refuses them: under -D_GLIBCXX_CONCEPT_CHECKS
-    //   every one that asks for a forward iterator does (std::binary_search, std::search,
-    //   std::max_element...), while std::find, std::count and std::copy take them.
     class Path {
     public:
         class const_iterator;
@@ -173,7 +194,9 @@ public:
         // as an empty pointer; the order is the lexicographic one of the node addresses. A
         // std::vector<NodePtr> on either side compares as the path made from it. Under C++20 `<=>`
         // too, as a vector's: a std::strong_ordering; the six below stay the better match for
-        // their own operators, so that none of them is rewritten through it.
+        // their own operators, so that none of them is rewritten through it. The standard's
+        // comparison concepts hold, and its function objects answer, between a path and a vector
+        // too (their common reference is at the end of this header).
         friend bool operator==(const Path& left, const Path& right) {
             return std::equal(left.m_segments.begin(), left.m_segments.end(), right.m_segments.begin(),
                               right.m_segments.end(),
@@ -280,3 +303,21 @@ private:
 };
 
 }  // namespace Kelvo
+
+#if defined(__cpp_lib_concepts)
+// A path and a vector of nodes each convert to the other, so C++20 finds no common reference for
+// them; they are given the vector, whatever their const and reference qualifiers, as two vectors
+// have it. Then std::equality_comparable_with, std::totally_ordered_with and
+// std::three_way_comparable_with hold between them, and std::ranges::equal_to, std::ranges::less
+// and std::compare_three_way take a path and a vector in either order.
+namespace std {
+template <template <class> class PathQualifiers, template <class> class VectorQualifiers>
+struct basic_common_reference<Kelvo::SortedAssignment::Path, vector<Kelvo::NodePtr>, PathQualifiers, VectorQualifiers> {
+    using type = vector<Kelvo::NodePtr>;
+};
+template <template <class> class VectorQualifiers, template <class> class PathQualifiers>
+struct basic_common_reference<vector<Kelvo::NodePtr>, Kelvo::SortedAssignment::Path, VectorQualifiers, PathQualifiers> {
+    using type = vector<Kelvo::NodePtr>;
+};
+}  // namespace std
+#endif

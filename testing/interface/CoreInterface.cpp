@@ -14,6 +14,14 @@
 #if defined(__cpp_impl_three_way_comparison)
 #include <compare>
 #endif
+#if defined(__cpp_concepts)
+#include <concepts>
+#include <functional>
+#endif
+// Compiled as C++20 too, where the checks below take in `<=>` and the comparison concepts.
+#if __cplusplus > 201703L && !(defined(__cpp_lib_three_way_comparison) && defined(__cpp_lib_concepts))
+#error "C++20 without the standard library's three-way comparison or concepts: the checks would leave them out"
+#endif
 
 #include "NodeListReads.h"
 #include "Signature.h"
@@ -181,7 +189,12 @@ static_assert(is_same_v<decltype(&SortedAssignment::create),
                         SortedAssignmentPtr (*)(const Path&, const Path&, std::int64_t, std::int64_t, std::int64_t,
                                                 bool, ExprPtr, NodePtr)>);
 static_assert(std::is_base_of_v<std::enable_shared_from_this<SortedAssignment>, SortedAssignment>);
-static_assert(!std::is_default_constructible_v<SortedAssignment>);  // made only by create
+// Made only by create, and never copied or moved, as a node is not:
+// `std::make_shared<SortedAssignment>(*entry)` does not compile.
+static_assert(!std::is_default_constructible_v<SortedAssignment>);
+static_assert(!std::is_constructible_v<SortedAssignment, SortedAssignment&> &&
+              !std::is_copy_constructible_v<SortedAssignment> && !std::is_move_constructible_v<SortedAssignment>);
+static_assert(!std::is_copy_assignable_v<SortedAssignment> && !std::is_move_assignable_v<SortedAssignment>);
 
 static_assert(is_same_v<decltype(&SortedAssignment::getThisPath), const Path& (SortedAssignment::*)() const>);
 static_assert(is_same_v<decltype(&SortedAssignment::getTargetPath), const Path& (SortedAssignment::*)() const>);
@@ -238,11 +251,34 @@ static_assert(is_same_v<ThreeWay<Nodes, Nodes>, std::strong_ordering>);
 static_assert(is_same_v<ThreeWay<Path, Path>, ThreeWay<Nodes, Nodes>> &&
               is_same_v<ThreeWay<Path, Nodes>, ThreeWay<Nodes, Nodes>> &&
               is_same_v<ThreeWay<Nodes, Path>, ThreeWay<Nodes, Nodes>>);
-// Their iterators, and the reverse iterators over them, compare with `<=>` as a vector's do.
+// Their iterators, and the reverse iterators over them, compare with `<=>` as a vector's do (the
+// tests compare what each comparison answers, at every two positions of a path and of a vector).
 static_assert(is_same_v<ThreeWay<Path::const_iterator, Path::const_iterator>, std::strong_ordering> &&
               is_same_v<ThreeWay<Nodes::const_iterator, Nodes::const_iterator>, std::strong_ordering>);
 static_assert(is_same_v<ThreeWay<Path::const_reverse_iterator, Path::const_reverse_iterator>,
                         ThreeWay<Nodes::const_reverse_iterator, Nodes::const_reverse_iterator>>);
+#endif
+#if defined(__cpp_lib_concepts) && defined(__cpp_lib_three_way_comparison)
+// A path and a vector have the vector as their common reference, whatever their qualifiers, so that
+// the standard's comparison concepts hold between them and its function objects take them, in
+// either order, as on two vectors.
+template <typename Left, typename Right>
+constexpr bool commonReferenceIsVector() {
+    return is_same_v<std::common_reference_t<const Left&, const Right&>, Nodes> &&
+           is_same_v<std::common_reference_t<Left&, Right&&>, Nodes> &&
+           is_same_v<std::common_reference_t<Left, Right>, Nodes>;
+}
+static_assert(commonReferenceIsVector<Path, Nodes>() && commonReferenceIsVector<Nodes, Path>());
+template <typename Left, typename Right>
+constexpr bool comparedAsVectors() {
+    return std::equality_comparable_with<Left, Right> && std::totally_ordered_with<Left, Right> &&
+           std::three_way_comparable_with<Left, Right, std::strong_ordering> &&
+           std::is_invocable_r_v<std::strong_ordering, std::compare_three_way, const Left&, const Right&> &&
+           std::is_invocable_r_v<bool, std::ranges::less, const Left&, const Right&> &&
+           std::is_invocable_r_v<bool, std::ranges::equal_to, const Left&, const Right&>;
+}
+static_assert(comparedAsVectors<Nodes, Nodes>());
+static_assert(comparedAsVectors<Path, Nodes>() && comparedAsVectors<Nodes, Path>());
 #endif
 
 // What a const vector refuses, a path refuses: writing through a read, an arrow or a reference to

@@ -17,6 +17,9 @@
 #if defined(__cpp_impl_three_way_comparison)
 #include <compare>
 #endif
+#if defined(__cpp_concepts)
+#include <functional>
+#endif
 
 namespace Kelvo::Interface {
 
@@ -131,7 +134,8 @@ std::vector<NodeListRead> readAsHost(const Nodes& path) {
     }
 
     // Comparisons with another list of the same kind, and with a vector on either side; under C++20
-    // `<=>` as well (its sign), where every other comparison could also be rewritten through it.
+    // `<=>` as well (its sign), where every other comparison could also be rewritten through it, and
+    // the standard's function objects, which ask the comparison concepts first.
     const auto compare = [&readNumber](const std::string& operands, const auto& left, const auto& right) {
         readNumber(operands + ": left == right", left == right);
         readNumber(operands + ": left != right", left != right);
@@ -145,6 +149,12 @@ std::vector<NodeListRead> readAsHost(const Nodes& path) {
         const auto order = left <=> right;
         // clang-format on
         readNumber(operands + ": left <=> right", order < 0 ? -1 : order > 0 ? 1 : 0);
+#endif
+#if defined(__cpp_lib_three_way_comparison) && defined(__cpp_lib_concepts)
+        const auto ordered = std::compare_three_way()(left, right);
+        readNumber(operands + ": std::compare_three_way()(left, right)", ordered < 0 ? -1 : ordered > 0 ? 1 : 0);
+        readNumber(operands + ": std::ranges::less()(left, right)", std::ranges::less()(left, right));
+        readNumber(operands + ": std::ranges::equal_to()(left, right)", std::ranges::equal_to()(left, right));
 #endif
     };
     std::vector<NodePtr> extended = copied;
@@ -167,6 +177,15 @@ std::vector<NodeListRead> readAsHost(const Nodes& path) {
         compare("path, other" + against, path, *other);
         compare("path, vector" + against, path, other_nodes);
         compare("vector, path" + against, other_nodes, path);
+    }
+    // The iterators at every two positions, forwards and in reverse, both ways round.
+    const auto size = static_cast<std::ptrdiff_t>(path.size());
+    for (std::ptrdiff_t i = 0; i <= size; ++i) {
+        for (std::ptrdiff_t j = 0; j <= size; ++j) {
+            const std::string at = " at i, j = " + std::to_string(i) + ", " + std::to_string(j);
+            compare("path.begin() + i, path.begin() + j" + at, path.begin() + i, path.begin() + j);
+            compare("path.rbegin() + i, path.rbegin() + j" + at, path.rbegin() + i, path.rbegin() + j);
+        }
     }
 
     // What needs an entry: the last and first ones, iterator arithmetic.

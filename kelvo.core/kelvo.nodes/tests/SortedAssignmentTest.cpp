@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "kelvo.nodes/Constant.h"
 #include "kelvo.nodes/PrimitiveType.h"
 #include "kelvo.nodes/tests/SampleNodes.h"
 #include "interface/NodeListReads.h"
 
-// Built as C++20 too, where the reads compare the paths' `<=>` with the vectors'.
-#if __cplusplus > 201703L && !defined(__cpp_lib_three_way_comparison)
-#error "C++20 without the standard library's three-way comparison: the reads would leave out <=>"
+// Built as C++20 too, where the reads compare the paths' `<=>` and the standard's comparison
+// function objects with the vectors'.
+#if __cplusplus > 201703L && !(defined(__cpp_lib_three_way_comparison) && defined(__cpp_lib_concepts))
+#error "C++20 without the standard library's three-way comparison or concepts: the reads would leave them out"
 #endif
 
 namespace Kelvo {
@@ -18,6 +24,19 @@ namespace {
 using Path = std::vector<NodePtr>;
 using Samples::model;
 using Samples::variable;
+
+// The numbers that the reads whose statements start with `start` and end with `end` gave.
+std::set<std::ptrdiff_t> numbersRead(const std::vector<Interface::NodeListRead>& reads, const std::string& start,
+                                     const std::string& end) {
+    std::set<std::ptrdiff_t> numbers;
+    for (const Interface::NodeListRead& read : reads) {
+        const std::string& statement = read.statement;
+        if (statement.size() >= start.size() + end.size() && statement.compare(0, start.size(), start) == 0 &&
+            statement.compare(statement.size() - end.size(), end.size(), end) == 0)
+            numbers.insert(read.number);
+    }
+    return numbers;
+}
 
 SortedAssignmentPtr assigningTo(const Path& target, NodePtr source = nullptr) {
     return SortedAssignment::create({}, target, 2, 0, 0, true, nullptr, std::move(source));
@@ -134,6 +153,17 @@ TEST_F(SortedPaths, PathsReadAsTheVectorOfTheirNodes) {
             EXPECT_EQ(from_path[i].statement, from_vector[i].statement) << statement;
             EXPECT_EQ(from_path[i].nodes, from_vector[i].nodes) << statement;
             EXPECT_EQ(from_path[i].number, from_vector[i].number) << statement;
+        }
+        // The iterators are compared at distinct positions both ways round, so that a comparison
+        // with its operands swapped reads otherwise than the vector's.
+        if (c.reads_as.empty()) continue;
+        for (const std::string iterators : {"path.begin() + i", "path.rbegin() + i"}) {
+            EXPECT_EQ(numbersRead(from_vector, iterators, ": left < right"), (std::set<std::ptrdiff_t>{0, 1}))
+                << c.name << ": " << iterators;
+#if defined(__cpp_lib_three_way_comparison)
+            EXPECT_EQ(numbersRead(from_vector, iterators, ": left <=> right"), (std::set<std::ptrdiff_t>{-1, 0, 1}))
+                << c.name << ": " << iterators;
+#endif
         }
     }
 }

@@ -46,6 +46,16 @@ foreach(library IN LISTS bundle_libraries)
     install(FILES ${source_dir}/${header} DESTINATION ${KELVO_INSTALL_INCLUDEDIR}/${header_dir} COMPONENT Development)
   endforeach()
 endforeach()
+# Headers that an earlier release installed and this one has moved: an install over its prefix
+# removes them, as the Python component removes the former module files. A host would include them
+# with the headers that took their place (a redefinition) or alone (a class the libraries no longer
+# match).
+set(former_headers kelvo.eval/SortedAssignment.h)
+install(CODE "
+  foreach(former_header IN ITEMS ${former_headers})
+    file(REMOVE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KELVO_INSTALL_INCLUDEDIR}/\${former_header}\")
+  endforeach()"
+  COMPONENT Development)
 
 # The CMake package: find_package(Kelvo) finds spdlog (header-only, as the libraries use it).
 set(KELVO_PACKAGE_BUNDLES ${KELVO_BUNDLES})

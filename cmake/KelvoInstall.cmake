@@ -29,6 +29,10 @@ install(TARGETS kelvo_core kelvo_context kelvo_types ${core_libraries} ${bundle_
   EXPORT KelvoTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 install(EXPORT KelvoTargets NAMESPACE Kelvo:: DESTINATION ${KELVO_INSTALL_CMAKEDIR} COMPONENT Development)
+# Every library the component installs, for a folder that builds only some targets (as
+# scripts/test-python38.sh builds the modules) and is then installed.
+add_custom_target(kelvo_development_libraries)
+add_dependencies(kelvo_development_libraries ${core_libraries} ${bundle_libraries})
 
 # Headers: "kelvo.<unit>/<Header>.h" of the core, and each bundle's generated headers with the
 # hand-written ones it names PUBLIC_HEADERS, "<Bundle>/..." side by side (kelvo_bundle checks that
@@ -61,8 +65,10 @@ install(CODE "
 set(KELVO_PACKAGE_BUNDLES ${KELVO_BUNDLES})
 if(KELVO_BUILD_PYTHON)
   set(KELVO_PACKAGE_PYTHONDIR ${KELVO_INSTALL_PYTHONDIR})
+  set(KELVO_PACKAGE_PYTHON ${KELVO_MODULES_PYTHON})
 else()
   set(KELVO_PACKAGE_PYTHONDIR "")
+  set(KELVO_PACKAGE_PYTHON "")
 endif()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KelvoConfig.cmake.in
   ${PROJECT_BINARY_DIR}/KelvoConfig.cmake

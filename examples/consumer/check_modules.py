@@ -1,6 +1,9 @@
 """Imports every Kelvo Python module from one folder, each in a fresh interpreter, and uses it once.
 
-    /usr/bin/python3 -I check_modules.py <folder of the installed modules>
+    <python> -I check_modules.py <folder of the installed modules>
+
+<python> is the interpreter the modules were built for (the CMake package's Kelvo_PYTHON_EXECUTABLE),
+and runs each import.
 
 Each interpreter runs with -I and the folder as the only addition to its module path, so a module
 found anywhere else (a build tree, PYTHONPATH) fails the check. A folder that holds no module, a

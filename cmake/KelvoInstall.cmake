@@ -29,6 +29,10 @@ install(TARGETS kelvo_core kelvo_context kelvo_types ${core_libraries} ${bundle_
   EXPORT KelvoTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 install(EXPORT KelvoTargets NAMESPACE Kelvo:: DESTINATION ${KELVO_INSTALL_CMAKEDIR} COMPONENT Development)
+# Every library the component installs, for a folder that builds only some targets (as
+# scripts/test-python38.sh builds the modules) and is then installed.
+add_custom_target(kelvo_development_libraries)
+add_dependencies(kelvo_development_libraries ${core_libraries} ${bundle_libraries})
 
 # Headers: "kelvo.<unit>/<Header>.h" of the core, and each bundle's generated headers with the
 # hand-written ones it names PUBLIC_HEADERS, "<Bundle>/..." side by side (kelvo_bundle checks that
@@ -46,13 +50,25 @@ foreach(library IN LISTS bundle_libraries)
     install(FILES ${source_dir}/${header} DESTINATION ${KELVO_INSTALL_INCLUDEDIR}/${header_dir} COMPONENT Development)
   endforeach()
 endforeach()
+# Headers that an earlier release installed and this one has moved: an install over its prefix
+# removes them, as the Python component removes the former module files. A host would include them
+# with the headers that took their place (a redefinition) or alone (a class the libraries no longer
+# match).
+set(former_headers kelvo.eval/SortedAssignment.h)
+install(CODE "
+  foreach(former_header IN ITEMS ${former_headers})
+    file(REMOVE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KELVO_INSTALL_INCLUDEDIR}/\${former_header}\")
+  endforeach()"
+  COMPONENT Development)
 
 # The CMake package: find_package(Kelvo) finds spdlog (header-only, as the libraries use it).
 set(KELVO_PACKAGE_BUNDLES ${KELVO_BUNDLES})
 if(KELVO_BUILD_PYTHON)
   set(KELVO_PACKAGE_PYTHONDIR ${KELVO_INSTALL_PYTHONDIR})
+  set(KELVO_PACKAGE_PYTHON ${KELVO_MODULES_PYTHON})
 else()
   set(KELVO_PACKAGE_PYTHONDIR "")
+  set(KELVO_PACKAGE_PYTHON "")
 endif()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KelvoConfig.cmake.in
   ${PROJECT_BINARY_DIR}/KelvoConfig.cmake

@@ -24,6 +24,22 @@ endif()
 find_package(Python3 COMPONENTS ${python_components})
 find_package(SWIG 4.1 COMPONENTS python)
 
+# Every module file carries its interpreter's own suffix (EXT_SUFFIX, ".cpython-311-x86_64-linux-gnu.so"
+# for Debian's CPython 3.11), which FindPython gives as the SOABI between the dots: another
+# interpreter finds no module file of its own there, so it refuses the modules instead of loading
+# them, and builds for two interpreters sit side by side. An interpreter that names no ABI (its
+# SOABI unset) cannot serve: a module named for it would load in any interpreter.
+set(KELVO_PYTHON_MODULE_SUFFIX "")
+set(python_names_its_abi TRUE)
+if(Python3_SOABI)
+  set(KELVO_PYTHON_MODULE_SUFFIX .${Python3_SOABI}${CMAKE_SHARED_MODULE_SUFFIX})
+elseif(Python3_Interpreter_FOUND)  # an interpreter not found is missing as such
+  set(python_names_its_abi FALSE)
+endif()
+set(python_abi "an interpreter (KELVO_MODULES_PYTHON) that names the ABI of its extension modules, so that no "
+               "other interpreter loads them (sysconfig's SOABI, which ${KELVO_MODULES_PYTHON} leaves unset)")
+string(JOIN "" python_abi ${python_abi})
+
 # Debian's interpreters have their headers and library in a package of their own; any other brings
 # them with it.
 file(REAL_PATH ${KELVO_MODULES_PYTHON} python_path)
@@ -40,7 +56,8 @@ kelvo_need(KELVO_BUILD_PYTHON "Kelvo's Python modules" "its Python modules"
            SWIG_FOUND "SWIG 4.1" swig
            Python3_Interpreter_FOUND "the interpreter ${KELVO_MODULES_PYTHON}" ""
            Python3_Development.Module_FOUND "the Python headers of ${KELVO_MODULES_PYTHON}${not_debian}"
-           "${python_package}")
+           "${python_package}"
+           python_names_its_abi "${python_abi}" "")
 if(KELVO_BUILD_TESTS)
   kelvo_need(KELVO_BUILD_TESTS "Kelvo's tests" "its tests"
              Python3_Development.Embed_FOUND "the Python library of ${KELVO_MODULES_PYTHON}${not_debian}"
@@ -55,15 +72,3 @@ if(SWIG_VERSION VERSION_GREATER_EQUAL 4.2)
                   "out otherwise. Point SWIG_EXECUTABLE at a SWIG 4.1 to build what is tested.")
 endif()
 
-# Every module file carries its interpreter's own suffix (EXT_SUFFIX, ".cpython-311-x86_64-linux-gnu.so"
-# for Debian's CPython 3.11), which FindPython gives as the SOABI between the dots: another
-# interpreter finds no module file of its own there, so it refuses the modules instead of loading
-# them, and builds for two interpreters sit side by side.
-set(KELVO_PYTHON_MODULE_SUFFIX "")
-if(Python3_Interpreter_FOUND)
-  if(NOT Python3_SOABI)
-    message(FATAL_ERROR "${KELVO_MODULES_PYTHON} names no ABI for its extension modules (sysconfig's SOABI and "
-                        "EXT_SUFFIX): a module named for it would load in any interpreter")
-  endif()
-  set(KELVO_PYTHON_MODULE_SUFFIX .${Python3_SOABI}${CMAKE_SHARED_MODULE_SUFFIX})
-endif()

@@ -2,7 +2,8 @@
 # Builds the Python modules for CPython 3.8 (the interpreter the system is delivered for) into
 # ./build-py38, with the generator still on the Debian interpreter, and runs the Python tests under
 # 3.8 through CTest. Builds only what those tests import: no C++ tests, benchmarks or examples. The
-# folder is configured with where 3.8 finds pytest, so ctest --test-dir build-py38 runs them as well.
+# folder is configured with where 3.8 finds pytest, so ctest --test-dir build-py38 runs them as well,
+# and with the install rules, so that scripts/test.sh installs what it built for 3.8.
 # Takes the interpreter as its argument, or finds one (scripts/find-python38.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +34,7 @@ PY
 
 cmake -S . -B "$build" -G Ninja -DKELVO_MODULES_PYTHON="$python" -DKELVO_PYTEST_PATH="$pytest_path" \
   -DKELVO_BUILD_TESTS=ON -DKELVO_BUILD_PYTHON=ON -DKELVO_BUILD_BENCHMARKS=OFF -DKELVO_BUILD_EXAMPLES=OFF \
-  -DKELVO_INSTALL=OFF >/dev/null
+  -DKELVO_INSTALL=ON >/dev/null
 cmake --build "$build" --target kelvo_python_test_modules
 
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" -R '^python_test_'

@@ -7,7 +7,8 @@
 # checked for global declarations and symbols, and with the Python component added every installed
 # module is imported. Then two builds of the runtime and of a bundle built from generated sources,
 # in different folders, must be identical, and a parent project without SWIG must configure. Where
-# the machine has CPython 3.8, the Python modules are built for it and its Python tests run. Last,
+# the machine has CPython 3.8, the Python modules are built for it and its Python tests run, and
+# installed, they are imported from the prefix by the interpreter the package names: 3.8. Last,
 # the C++ and Python tests run again under the sanitizers, and each fuzz target for a minute.
 #
 # Each stage prints one line as it starts, with the seconds since the start.
@@ -51,6 +52,11 @@ bash scripts/check-subproject.sh
 if python38=$(bash scripts/find-python38.sh); then
   stage "building the Python modules for CPython 3.8 into build-py38/ and running the Python tests under it"
   bash scripts/test-python38.sh "$python38"
+  stage "installing build-py38/ and importing every module from the prefix with CPython 3.8"
+  cmake --build build-py38 --target kelvo_development_libraries
+  cmake --install build-py38 --prefix "$outside/prefix38" >/dev/null
+  cmake -S examples/consumer -B "$outside/consumer38" -G Ninja -DCMAKE_PREFIX_PATH="$outside/prefix38" >/dev/null
+  ctest --test-dir "$outside/consumer38" --output-on-failure --no-tests=error -R python_modules
 else
   stage "skipped: the Python tests under CPython 3.8, which this machine does not have"
 fi

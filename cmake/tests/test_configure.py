@@ -48,6 +48,26 @@ TESTS_WITHOUT_PYTHON_LIBRARY = (
     "python3-dev), or configure with -DKELVO_BUILD_TESTS=OFF to build Kelvo without its tests.")
 INSTALL_DEPS = "bash scripts/install-deps.sh in Kelvo's source folder installs every Debian package that Kelvo needs."
 
+
+def python_without_soabi():
+    """Debian's interpreter with sysconfig's SOABI and EXT_SUFFIX unset, as an interpreter built
+    without them answers FindPython, and otherwise the same."""
+    folder = SCRATCH / "python_without_soabi"
+    (folder / "site").mkdir(parents=True, exist_ok=True)
+    (folder / "site" / "sitecustomize.py").write_text(
+        "import sysconfig\nsysconfig.get_config_vars().update(SOABI=None, EXT_SUFFIX=None, SO=None)\n")
+    python = folder / "python3"
+    python.write_text(f'#!/bin/sh\nPYTHONPATH={folder / "site"} exec /usr/bin/python3 "$@"\n')
+    python.chmod(0o755)
+    return python
+
+
+PYTHON_WITHOUT_SOABI = python_without_soabi()
+PYTHON_WITHOUT_ABI = (
+    "Kelvo's Python modules need an interpreter (KELVO_MODULES_PYTHON) that names the ABI of its extension modules, "
+    f"so that no other interpreter loads them (sysconfig's SOABI, which {PYTHON_WITHOUT_SOABI} leaves unset), not "
+    "found here. Install it, or configure with -DKELVO_BUILD_PYTHON=OFF to build Kelvo without its Python modules.")
+
 WITHOUT_GTEST = ["-DKELVO_BUILD_TESTS=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"]
 WITHOUT_BENCHMARK_AND_KDL = ["-DKELVO_BUILD_BENCHMARKS=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
                              "-DCMAKE_DISABLE_FIND_PACKAGE_orocos_kdl=ON"]
@@ -55,6 +75,7 @@ WITHOUT_SWIG = ["-DKELVO_BUILD_PYTHON=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_SWIG=ON
 # The modules' interpreter and headers are there, its library is not.
 WITHOUT_PYTHON_LIBRARY = ["-DKELVO_BUILD_PYTHON=ON", "-DKELVO_BUILD_TESTS=ON",
                           "-DPython3_LIBRARY=/nonexistent/libpython3.so"]
+WITHOUT_ABI = ["-DKELVO_BUILD_PYTHON=ON", f"-DKELVO_MODULES_PYTHON={PYTHON_WITHOUT_SOABI}"]
 
 MISSING = [
     # (case, options, the paragraphs the configure stops with, in order)
@@ -64,6 +85,7 @@ MISSING = [
     ("python_library", WITHOUT_PYTHON_LIBRARY, [TESTS_WITHOUT_PYTHON_LIBRARY]),
     ("gtest_benchmark_and_swig", WITHOUT_GTEST + WITHOUT_BENCHMARK_AND_KDL + WITHOUT_SWIG,
      [TESTS_WITHOUT_GTEST, BENCHMARKS_WITHOUT_BENCHMARK_AND_KDL, PYTHON_WITHOUT_SWIG]),
+    ("gtest_and_abi", WITHOUT_GTEST + WITHOUT_ABI, [TESTS_WITHOUT_GTEST, PYTHON_WITHOUT_ABI]),
 ]
 
 

@@ -1,6 +1,9 @@
 """Imports every Kelvo Python module from one folder, each in a fresh interpreter, and uses it once.
 
-    /usr/bin/python3 -I check_modules.py <folder of the installed modules>
+    <python> -I check_modules.py <folder of the installed modules>
+
+<python> is the interpreter the modules were built for (the CMake package's Kelvo_PYTHON_EXECUTABLE),
+and runs each import.
 
 Each interpreter runs with -I and the folder as the only addition to its module path, so a module
 found anywhere else (a build tree, PYTHONPATH) fails the check. A folder that holds no module, a
@@ -12,6 +15,7 @@ too.
 import glob
 import importlib.machinery
 import os
+import re
 import subprocess
 import sys
 
@@ -44,18 +48,24 @@ for name in {modules!r}:
 """
 
 
+def extension_files(folder, module):
+    """The extension files of a module in a folder, named for any interpreter or for none:
+    _<name>.<tag>.so and _<name>.so, never another module's (_<name>_d.<tag>.so is <name>_d's)."""
+    named = re.compile("_" + re.escape(module) + r"(\.[^.]+)?\.so")
+    return [file for file in os.listdir(folder) if named.fullmatch(file)]
+
+
 def modules_in(folder):
-    """The SWIG modules in a folder: each companion <name>.py beside its extension _<name>*.so, named
-    for any interpreter."""
+    """The SWIG modules in a folder: each companion <name>.py beside an extension file of its own."""
     return sorted(os.path.basename(companion)[:-3] for companion in glob.glob(os.path.join(folder, "*.py"))
-                  if glob.glob(os.path.join(folder, "_" + os.path.basename(companion)[:-3] + "*.so")))
+                  if extension_files(folder, os.path.basename(companion)[:-3]))
 
 
 def main(folder):
     folder = os.path.realpath(folder)
     found = modules_in(folder)
     if not found:
-        return f"no Python modules (<name>.py beside _<name>*.so) in {folder}"
+        return f"no Python modules (<name>.py beside _<name>.<tag>.so or _<name>.so) in {folder}"
     unknown = [module for module in found if module not in USES]
     if unknown:
         return f"{', '.join(unknown)} in {folder}: modules that USES does not exercise"

@@ -15,6 +15,9 @@ import pytest
 
 SOURCE_ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PYTHON = "/usr/bin/python3"
+# The suffix of PYTHON's own extension modules (".cpython-311-x86_64-linux-gnu.so").
+SUFFIX = subprocess.run([PYTHON, "-c", "import importlib.machinery as m; print(m.EXTENSION_SUFFIXES[0])"],
+                        stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
 IN_KELVO = "namespace Kelvo { int f() { return 1; } }"
 
 
@@ -132,7 +135,7 @@ CASES = [
      True, r"1 installed headers: 0 entry points, adapters and Math operators, 0 other global declarations"),
 
     ("modules: empty folder", [PYTHON, "check_modules.py", "python"], {"python": None},
-     False, r"no Python modules \(<name>\.py beside _<name>\*\.so\) in .*python"),
+     False, r"no Python modules \(<name>\.py beside _<name>\.<tag>\.so or _<name>\.so\) in .*python"),
     ("modules: one the check does not use", [PYTHON, "check_modules.py", "python"],
      {"python/Stray.py": "", "python/_Stray.so": ""},
      False, r"Stray in .*: modules that USES does not exercise"),
@@ -141,6 +144,10 @@ CASES = [
       "python/_Tarnel.cpython-38-x86_64-linux-gnu.so": ""},
      False, r"Lumeq, Tarnel in .*python: no file named for this interpreter "
             r"\(_<name>\.cpython-3\d+-x86_64-linux-gnu\.so\)"),
+    # Tarnel_d's file, named for this interpreter, is not Tarnel's: the check goes on to use them.
+    ("modules: a companion beside another module's file", [PYTHON, "check_modules.py", "python"],
+     {"python/Tarnel.py": "", "python/Tarnel_d.py": "", f"python/_Tarnel_d{SUFFIX}": ""},
+     False, r"Tarnel_d: expected '5\.0', got ''"),
 
     ("reproducible: no project", ["bash", "scripts/check-reproducible.sh"], {},
      False, r"no CMake project under .* to build"),

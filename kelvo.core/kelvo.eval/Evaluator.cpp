@@ -16,7 +16,9 @@ namespace Kelvo::Core {
 namespace {
 
 // The declared model of a member of the object's model, searched from the model up its
-// ancestors; empty when no variable of that name has a model type. `chain` is scratch storage.
+// ancestors; empty when no variable of that name has a model type, also when its type or an
+// ancestor on the way is gone, so that the walk ends as on any member it cannot resolve.
+// `chain` is scratch storage.
 ModelDeclPtr findTypeOfMember(const ObjectPtr& object, const std::string& member,
                               std::vector<const ModelDeclaration*>& chain) {
     const ModelDeclPtr model = object->getType();
@@ -36,13 +38,30 @@ ModelDeclPtr findTypeOfMember(const ObjectPtr& object, const std::string& member
     return nullptr;
 }
 
+// A value-less member's model cannot be known when its resolved type is gone.
+bool typeGone(const Node* member) {
+    return member && member->isVarDeclaration() && static_cast<const VarDeclaration*>(member)->typeGone();
+}
+
+// Whether the document of the model that declares the entry's source is gone, or cannot be known
+// because that model is gone, when `owner` (that model, if it lives) has no document to read.
+bool sourceDocumentGone(const SortedAssignment& assignment, const ModelDeclaration* owner) {
+    if (owner) return owner->owningDocumentGone();
+    const NodePtr source = assignment.getSource();
+    if (source && source->isVarDeclaration()) return static_cast<const VarDeclaration&>(*source).owningModelGone();
+    if (source && source->isVarAssignment()) return static_cast<const VarAssignment&>(*source).owningModelGone();
+    return false;
+}
+
 bool isConstModel(const Node* node) {
     return node && node->isModelDeclaration() && static_cast<const ModelDeclaration*>(node)->isConst();
 }
 
 // Ends the evaluation on a path that cannot be walked: through a member of no model type, or
 // through a node that is gone (a model or member dropped with its document while an entry
-// still names it). Nothing is stored under a name the path does not give.
+// still names it). Nothing is stored under a name the path does not give. A link to a node that
+// is gone, wherever else the evaluation follows one, ends it the same way (the expression
+// evaluator writes the line for the links it follows).
 std::nullptr_t unresolvablePath() {
     SPDLOG_ERROR("target type not found");
     return nullptr;
@@ -92,10 +111,14 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
         ~RunScope() { evaluator.endRun(); }
     } run(*m_expr_evaluator);
     const std::vector<SortedAssignmentPtr> assignments = model->getTopologicalSort();
-    if (DocPtr document = model->getOwningDocument()) m_expr_evaluator->setCurrentDocument(document);
+    if (DocPtr document = model->getOwningDocument())
+        m_expr_evaluator->setCurrentDocument(document);
+    else if (model->owningDocumentGone())
+        m_expr_evaluator->setCurrentDocumentGone();
 
     // A const model's root is its singleton, which from now on carries the plain model name.
     ObjectPtr root = m_expr_evaluator->createInstance(model, nullptr);
+    if (!root) return nullptr;  // an ancestor is gone
     root->m_name = model->getName();
 
     for (const SortedAssignmentPtr& assignment : assignments) {
@@ -108,9 +131,12 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
         m_expr_evaluator->setThis(self);
         // The document of the model that declares the source, looked at without taking references.
         const ModelDeclaration* owner = assignment->peekOwningModel();
-        if (const Document* document = owner ? owner->peekOwningDocument() : nullptr;
-            document && document != m_expr_evaluator->currentDocument())
-            m_expr_evaluator->setCurrentDocument(owner->getOwningDocument());
+        if (const Document* document = owner ? owner->peekOwningDocument() : nullptr) {
+            if (document != m_expr_evaluator->currentDocument())
+                m_expr_evaluator->setCurrentDocument(owner->getOwningDocument());
+        } else if (sourceDocumentGone(*assignment, owner)) {
+            m_expr_evaluator->setCurrentDocumentGone();
+        }
 
         const SortedAssignment::Path& targetPath = assignment->getTargetPath();
         ObjectPtr walkedTarget;
@@ -126,6 +152,8 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
 
         if (value.isObject()) adopt(value.asObject(), target, memberName);
         if (value.isUndefined()) {
+            if (m_expr_evaluator->metGoneLink()) return nullptr;  // the line is written
+            if (!expression && typeGone(member)) return unresolvablePath();
             // The path's text is built only when the line is written.
             if (spdlog::should_log(spdlog::level::debug))
                 SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", assignment->targetPathAsString());
@@ -163,7 +191,11 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const SortedAssignment::Path& p
     const Node* start = path.peek(0);
     if (!start) return unresolvablePath();
     const bool fromConst = isConstModel(start);
-    ObjectPtr walked = fromConst ? m_expr_evaluator->createInstance(path.front()->asModelDeclaration(), nullptr) : root;
+    ObjectPtr walked = root;
+    if (fromConst) {
+        walked = m_expr_evaluator->createInstance(path.front()->asModelDeclaration(), nullptr);
+        if (!walked) return nullptr;  // an ancestor of the const model is gone
+    }
     // What the names of created objects start with: the const model's name, else the root's model's.
     const std::string& startName = fromConst            ? SortedAssignment::nameOf(start)
                                    : root->m_model_decl ? root->m_model_decl->name()
@@ -183,6 +215,7 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const SortedAssignment::Path& p
         ModelDeclPtr type = findTypeOfMember(walked, member, m_chain);
         if (!type) return unresolvablePath();
         ObjectPtr created = m_expr_evaluator->createInstance(type, walked);
+        if (!created) return nullptr;  // an ancestor of its model is gone
         if (!type->isConst()) created->m_name = pathName(startName, path, i);
         walked->setDynamic(member, Any(created));
         walked = std::move(created);

@@ -24,8 +24,12 @@ public:
     Evaluator(std::shared_ptr<EvaluatorContext> context, std::shared_ptr<ErrorReporter> error_reporter);
     virtual ~Evaluator();
 
-    // The root object, or an empty pointer when a path of the model cannot be resolved.
-    // Problems in expressions are reported as error records and skip their assignment.
+    // The root object, or an empty pointer when a path of the model cannot be resolved, or when
+    // the evaluation follows a link of the tree that was set and whose node is gone (an extends,
+    // a resolved type, member, method or overload, a bound node: each dropped with its document),
+    // since it could not give what the tree describes; either logs "target type not found". A
+    // link never set means "not set" as before. Problems in expressions are reported as error
+    // records and skip their assignment.
     // Exceptions are not caught: the std::runtime_error of a dynamic value read as the wrong kind
     // (for example "Any does not represent a Real" for a vector assigned to a real field), and
     // whatever a registered method throws, end the evaluation and reach the caller unchanged.

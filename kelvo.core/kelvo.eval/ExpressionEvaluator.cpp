@@ -90,6 +90,21 @@ Parsed parseReal(const std::string& lexeme, double& value) {
 // Two's complement arithmetic on 64 bits, wrapping on overflow without undefined behaviour.
 std::int64_t wrapping(std::uint64_t result) { return static_cast<std::int64_t>(result); }
 
+// Whether a result without a model would take it from a declared return type that is gone
+// (addReflectionData).
+template <typename Declaration>
+bool returnModelGone(const Any& result, const TypePtr& return_type, const Declaration& declaration) {
+    if (return_type || !declaration.returnTypeGone() || !result.isObject()) return false;
+    const ObjectPtr object = result.asObject();
+    return object && !object->getType();
+}
+
+// Whether the model's chain of ancestors ends early, at a parent that is gone: a factory search
+// that found none up to there might have found one beyond.
+[[gnu::noinline]] bool endsAtGoneParent(const ModelDeclaration& model) {
+    return model.extendsChain().back()->extendsGone();
+}
+
 // "this" and the callee of a call without receiver denote the current object.
 bool denotesThis(const Constant& constant) {
     const TypePtr type = constant.getType();
@@ -108,6 +123,8 @@ void ExpressionEvaluator::reset() {
     m_stack.clear();
     m_this.reset();
     m_current_document.reset();
+    m_current_document_gone = false;
+    m_gone_link = false;
     m_variables_in_progress.clear();
 }
 
@@ -136,6 +153,7 @@ Any ExpressionEvaluator::evalDynamic(const ExprPtr& expression) {
     m_stack.clear();  // whatever an exception left behind is stale
     if (!m_variables_in_progress.empty()) m_variables_in_progress.clear();
     m_abort = false;
+    m_gone_link = false;
     m_depth = 0;
     if (!evaluate(expression)) return Any();
     return pop();
@@ -168,8 +186,18 @@ Any ExpressionEvaluator::pop() {
 }
 
 void ExpressionEvaluator::reportError(error_code_t code, const Token& token) {
+    // The record would carry another document's source id than the one the tree names.
+    if (m_current_document_gone) return goneLink();
     const std::string source = m_current_document ? m_current_document->getSourceId() : std::string();
     if (m_error_reporter) m_error_reporter->reportError(Error::create(code, token.line, token.column, source));
+    abandon();
+}
+
+// The line of a path the model evaluator cannot walk: to the host, a value whose declaration
+// is gone is as unknown as a member of no model type.
+void ExpressionEvaluator::goneLink() {
+    SPDLOG_ERROR("target type not found");
+    m_gone_link = true;
     abandon();
 }
 
@@ -238,6 +266,7 @@ void ExpressionEvaluator::visitNumber(const Constant& constant) {
 
 void ExpressionEvaluator::visitIdentifier(const Constant& constant) {
     if (denotesThis(constant)) return pushThis();
+    if (constant.typeGone()) return goneLink();  // it might have made the identifier "this"
     if (VarDeclPtr variable = documentVariableNamed(constant)) return evaluateDocumentVariable(variable);
     readNamed(constant);
 }
@@ -246,7 +275,7 @@ VarDeclPtr ExpressionEvaluator::documentVariableNamed(const Constant& constant) 
     const NodePtr bound = constant.getBoundNode();
     // Asked without taking references; a reference only for a document variable.
     const Node* node = bound.get();
-    if (!node || !node->isVarDeclaration() || static_cast<const VarDeclaration*>(node)->peekOwningModel())
+    if (!node || !node->isVarDeclaration() || static_cast<const VarDeclaration*>(node)->belongsToModel())
         return nullptr;
     return bound->asVarDeclaration();
 }
@@ -258,8 +287,11 @@ void ExpressionEvaluator::pushThis() {
 void ExpressionEvaluator::readNamed(const Constant& constant) {
     const Token& token = constant.token();
     const NodePtr bound = constant.getBoundNode();
+    if (!bound && constant.boundNodeGone()) return goneLink();  // what it named is unknown
     if (bound && bound->isModelDeclaration() && static_cast<const ModelDeclaration&>(*bound).isConst()) {
-        m_stack.emplace_back(createInstance(bound->asModelDeclaration(), nullptr));
+        ObjectPtr instance = createInstance(bound->asModelDeclaration(), nullptr);
+        if (!instance) return abandon();  // an ancestor is gone
+        m_stack.emplace_back(std::move(instance));
         return;
     }
     Any value = m_this ? m_this->getDynamic(token.lexeme) : Any();
@@ -322,12 +354,15 @@ void ExpressionEvaluator::applyUnary(const UnaryPtr& unary) {
     }
 
     const OpOverloadPtr overload = unary->getOverloadedOperator();
-    if (!overload) return abandon();
+    if (!overload) return unary->overloadedOperatorGone() ? goneLink() : abandon();
     const auto adapter =
         lookupOnce(m_unary_adapters, overload.get(), [&] { return m_context->findUnaryOperator(overload->toKey()); });
+    if (!adapter && overload->operandTypeGone()) return goneLink();  // no key to look up
     Any result = adapter ? (*adapter)(std::move(operand)) : Any();
     if (result.isUndefined()) return reportError(RuntimeError::MissingImplementation, unary->getOperatorToken());
-    addReflectionData(result, overload->getReturnType());
+    const TypePtr returnType = overload->getReturnType();
+    if (returnModelGone(result, returnType, *overload)) return goneLink();
+    addReflectionData(result, returnType);
     m_stack.push_back(std::move(result));
 }
 
@@ -369,12 +404,15 @@ void ExpressionEvaluator::applyBinary(const BinaryOpPtr& operation) {
     }
 
     const OpOverloadPtr overload = operation->getOverloadedOperator();
-    if (!overload) return abandon();
+    if (!overload) return operation->overloadedOperatorGone() ? goneLink() : abandon();
     const auto adapter =
         lookupOnce(m_binary_adapters, overload.get(), [&] { return m_context->findBinaryOperator(overload->toKey()); });
+    if (!adapter && overload->operandTypeGone()) return goneLink();  // no key to look up
     Any result = adapter ? (*adapter)(std::move(left), std::move(right)) : Any();
     if (result.isUndefined()) return reportError(RuntimeError::MissingImplementation, operation->getOperatorToken());
-    addReflectionData(result, overload->getReturnType());
+    const TypePtr returnType = overload->getReturnType();
+    if (returnModelGone(result, returnType, *overload)) return goneLink();
+    addReflectionData(result, returnType);
     m_stack.push_back(std::move(result));
 }
 
@@ -413,7 +451,7 @@ void ExpressionEvaluator::finishCall(const CallPtr& call, const MethodDeclPtr& m
     ObjectPtr object;
     if (method && !method->isStatic()) object = pop().asObject();
     std::vector<Any> arguments = popOperands(count);
-    if (!method) return abandon();
+    if (!method) return call->methodGone() ? goneLink() : abandon();
 
     Any result;
     if (method->isStatic()) {
@@ -424,6 +462,7 @@ void ExpressionEvaluator::finishCall(const CallPtr& call, const MethodDeclPtr& m
                 true, m_context->findStaticMethod(owner->getNameWithNamespace("::") + "::" + method->getName())};
         });
         if (!found.owned) {
+            if (method->owningModelGone()) return goneLink();  // its key would name that model
             SPDLOG_ERROR("Missing owning model on method declaration {}", method->getName());
             return abandon();
         }
@@ -438,13 +477,15 @@ void ExpressionEvaluator::finishCall(const CallPtr& call, const MethodDeclPtr& m
         return reportError(RuntimeError::MissingImplementation,
                            receiver ? receiver->getLastToken() : call->getLastToken());
     }
-    addReflectionData(result, method->getReturnType());
+    const TypePtr returnType = method->getReturnType();
+    if (returnModelGone(result, returnType, *method)) return goneLink();
+    addReflectionData(result, returnType);
     m_stack.push_back(std::move(result));
 }
 
 void ExpressionEvaluator::visitMemberAccess(const MemberAccessPtr& access) {
     const NodePtr member = access->getMember();
-    if (!member) return abandon();
+    if (!member) return access->memberGone() ? goneLink() : abandon();
 
     // The receiver of a call written receiver.method(...): its value is the access's value.
     if (member->isMethodDeclaration()) {
@@ -454,7 +495,8 @@ void ExpressionEvaluator::visitMemberAccess(const MemberAccessPtr& access) {
     if (member->isModelDeclaration()) return pushConstModel(member->asModelDeclaration());
     if (!member->isVarDeclaration()) return abandon();
     const auto& variable = static_cast<const VarDeclaration&>(*member);
-    if (!variable.peekOwningModel()) return evaluateDocumentVariable(member->asVarDeclaration());
+    // A model's variable is read from the object by its name, also when the model is gone.
+    if (!variable.belongsToModel()) return evaluateDocumentVariable(member->asVarDeclaration());
 
     if (!evaluate(access->getReceiver())) return;
     readMember(access, variable);
@@ -465,7 +507,9 @@ void ExpressionEvaluator::pushConstModel(const ModelDeclPtr& model) {
         SPDLOG_ERROR("Member access with non-const model member not supported");
         return abandon();
     }
-    m_stack.emplace_back(createInstance(model, nullptr));
+    ObjectPtr instance = createInstance(model, nullptr);
+    if (!instance) return abandon();  // an ancestor is gone
+    m_stack.emplace_back(std::move(instance));
 }
 
 void ExpressionEvaluator::readMember(const MemberAccessPtr& access, const VarDeclaration& variable) {
@@ -485,9 +529,15 @@ ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, ObjectP
         if (found != m_singletons.end()) return found->second;
     }
 
-    std::optional<FactoryMethod> factory =
-        lookupOnce(m_factories, model.get(), [&] { return lookupExternalFactoryMethod(model); });
-    ObjectPtr object = factory ? (*factory)() : nullptr;
+    const FactoryAnswer answer = lookupOnce(m_factories, model.get(), [&] {
+        std::optional<FactoryMethod> factory = lookupExternalFactoryMethod(model);
+        return FactoryAnswer{factory, !factory && endsAtGoneParent(*model)};
+    });
+    if (answer.ancestorGone) {
+        goneLink();
+        return nullptr;
+    }
+    ObjectPtr object = answer.factory ? (*answer.factory)() : nullptr;
     if (!object) object = std::make_shared<Object>();
 
     // The requested model, also when the factory belongs to an ancestor.

@@ -34,7 +34,17 @@ public:
     void setThis(const ObjectPtr& object) {
         if (m_this != object) m_this = object;
     }
-    void setCurrentDocument(const DocPtr& document) { m_current_document = document; }
+    void setCurrentDocument(const DocPtr& document) {
+        m_current_document = document;
+        m_current_document_gone = false;
+    }
+    // The document that would be current is gone (or cannot be known: the declaration that would
+    // name it is gone). Nothing changes until an error record needs the document's source id:
+    // reporting one then ends the evaluation as a gone link does.
+    void setCurrentDocumentGone() {
+        m_current_document.reset();
+        m_current_document_gone = true;
+    }
     const Document* currentDocument() const { return m_current_document.get(); }
     // Forgets the current object, the current document and any values an exception left on
     // the stack, so that a run neither sees the last one nor keeps its objects alive; the
@@ -48,8 +58,15 @@ public:
 
     // The instance of a model: made by the factory registered for the model or its nearest
     // ancestor, or a bare object; const models have one instance per evaluator, which ignores
-    // the owner.
+    // the owner. Empty, after the error line, when no factory was found up to an ancestor that
+    // is gone, which might have had one.
     ObjectPtr createInstance(const ModelDeclPtr& model, ObjectPtr owner);
+
+    // Whether the evaluation since the last evalDynamic (or run) followed a link of the tree that
+    // was set and whose node is gone: its value or instance cannot be the one the tree describes,
+    // so it was abandoned with the error line "target type not found", and the model evaluator
+    // ends the evaluation. A link never set is no such link: it means "not set".
+    bool metGoneLink() const { return m_gone_link; }
 
 private:
     // A constant reached through its accept reads as evaluate reads it in place.
@@ -62,6 +79,12 @@ private:
     void visitIndexing(const IndexingPtr& indexing) override;
 
     std::optional<FactoryMethod> lookupExternalFactoryMethod(const ModelDeclPtr& model);
+    // What the registry answers for a model, kept for the run: the factory, or none found up to
+    // an ancestor that is gone.
+    struct FactoryAnswer {
+        std::optional<FactoryMethod> factory;
+        bool ancestorGone = false;
+    };
     std::vector<const ModelDeclaration*> m_chain;  // scratch of the factory search
     // What `find` answers for the declaration: asked once per run, every time outside a run.
     template <typename Answer, typename Find>
@@ -75,6 +98,8 @@ private:
     // Records the error at the token and abandons the expression.
     void reportError(error_code_t code, const Token& token);
     void abandon() { m_abort = true; }
+    // Abandons the expression on a link whose node is gone (metGoneLink), with the error line.
+    void goneLink();
     void visitLeaf(const Constant& constant);
     void visitNumber(const Constant& constant);
     // What composite visits do once their operands are on the stack, out of line so that the
@@ -105,6 +130,8 @@ private:
     std::shared_ptr<ErrorReporter> m_error_reporter;
     DocPtr m_current_document;
     bool m_abort = false;
+    bool m_gone_link = false;
+    bool m_current_document_gone = false;
     std::size_t m_depth = 0;  // nesting of the expression being evaluated
     // Document-level variables being evaluated, so that a cycle among them ends.
     std::unordered_set<const VarDeclaration*> m_variables_in_progress;
@@ -115,7 +142,7 @@ private:
         std::optional<StaticMethod> adapter;
     };
     bool m_in_run = false;
-    AddressTable<std::optional<FactoryMethod>> m_factories;               // by model declaration
+    AddressTable<FactoryAnswer> m_factories;                              // by model declaration
     AddressTable<StaticAdapter> m_static_adapters;                        // by method declaration
     AddressTable<std::optional<UnaryOperatorMethod>> m_unary_adapters;    // by operator overload
     AddressTable<std::optional<BinaryOperatorMethod>> m_binary_adapters;  // by operator overload

@@ -20,6 +20,8 @@ public:
     ExprPtr getRhs() const { return m_rhs; }
     OpOverloadPtr getOverloadedOperator() const { return m_operator.get(); }
     void setOverloadedOperator(OpOverloadPtr overload) { m_operator.set(overload); }
+    // Whether the overload was set and is gone.
+    bool overloadedOperatorGone() const { return m_operator.gone(); }
 
     ~BinaryOp() override { releaseOperands({&m_lhs, &m_rhs}); }
 

@@ -18,6 +18,8 @@ public:
     void setReceiver(ExprPtr receiver) { m_receiver = std::move(receiver); }
     MethodDeclPtr getMethod() const { return m_method.get(); }
     void setMethod(MethodDeclPtr method) { m_method.set(method); }
+    // Whether the resolved method was set and is gone.
+    bool methodGone() const { return m_method.gone(); }
     const std::vector<ExprPtr>& getArguments() const { return m_arguments; }
     void appendToArguments(ExprPtr argument) { m_arguments.push_back(std::move(argument)); }
 

@@ -22,6 +22,8 @@ public:
     // For an identifier, the variable or model declaration it names; empty otherwise.
     NodePtr getBoundNode() const { return m_bound_node.get(); }
     void setBoundNode(NodePtr bound_node) { m_bound_node.set(bound_node); }
+    // Whether the bound node was set and is gone.
+    bool boundNodeGone() const { return m_bound_node.gone(); }
 
     // The text of a string constant without its quotes: one character at each end for String,
     // three for MultiLineString; "" for any other kind and for a lexeme too short for its quotes.

@@ -20,6 +20,8 @@ public:
     // The resolved type when it is a primitive type, without taking a reference; else null.
     const Type* primitiveType() const { return m_type.primitive(); }
     void setType(TypePtr type) { m_type.set(type); }
+    // Whether the resolved type was set to a declaration that is gone.
+    bool typeGone() const { return m_type.gone(); }
 
 protected:
     explicit Expression(NodeType node_type) : Node(node_type) {}

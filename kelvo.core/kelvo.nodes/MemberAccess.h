@@ -16,6 +16,8 @@ public:
     Token getMemberToken() const { return m_member_token; }
     NodePtr getMember() const { return m_member.get(); }
     void setMember(NodePtr member) { m_member.set(member); }
+    // Whether the resolved member was set and is gone.
+    bool memberGone() const { return m_member.gone(); }
     ExprPtr getReceiver() const { return m_receiver; }
     void setReceiver(ExprPtr receiver) { m_receiver = std::move(receiver); }
 

@@ -26,9 +26,13 @@ public:
     const std::vector<Token>& getReturnTypeSegments() const { return m_return_type_segments; }
     TypePtr getReturnType() const { return m_return_type.get(); }
     void setReturnType(TypePtr return_type) { m_return_type.set(return_type); }
+    // Whether the return type was set to a declaration that is gone.
+    bool returnTypeGone() const { return m_return_type.gone(); }
 
     ModelDeclPtr getOwningModel() const { return m_owning_model.get(); }
     void setOwningModel(ModelDeclPtr owning_model) { m_owning_model.set(owning_model); }
+    // Whether the owning model was set and is gone.
+    bool owningModelGone() const { return m_owning_model.gone(); }
 
     MethodDeclPtr asMethodDeclaration() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;

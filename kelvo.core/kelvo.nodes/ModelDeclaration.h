@@ -33,6 +33,8 @@ public:
     std::string extendsSegmentsAsString() const { return segmentsAsString(m_extends_segments); }
     ModelDeclPtr getExtends() const { return m_extends.get(); }
     void setExtends(ModelDeclPtr extends) { m_extends.set(extends); }
+    // Whether the parent was set and is gone: the chain then ends early, unlike a root model's.
+    bool extendsGone() const { return m_extends.gone(); }
     // Clears the external qualifier (to Token::None()) and replaces the extends path; the
     // extends link stays.
     void replaceExternalExtendsSegments(const std::vector<Token>& new_segments);
@@ -43,6 +45,8 @@ public:
 
     DocPtr getOwningDocument() const { return m_owning_document.get(); }
     const Document* peekOwningDocument() const { return m_owning_document.peek(); }
+    // Whether the owning document was set and is gone (its names stay with the model).
+    bool owningDocumentGone() const { return m_owning_document.gone(); }
     // Also keeps the document's names, so that the model's names outlive the document.
     void setOwningDocument(DocPtr owning_document);
     // The owning document's source id, or "" without one.

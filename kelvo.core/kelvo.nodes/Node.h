@@ -12,7 +12,8 @@
 // that something else contains, through a Link, which does not keep it alive: owner links,
 // extends links, resolved types and return types that are declarations, bound nodes, resolved
 // members, methods and overloads, the source of a sorted assignment and every segment of its
-// paths. Such a link reads empty once its node is gone. A primitive type belongs to no
+// paths. Such a link reads empty once its node is gone; gone() tells it from a link never set,
+// which means "not set". A primitive type belongs to no
 // declaration, so the links to it own it (TypeLink). So ownership follows containment only: a
 // linked tree has no ownership cycle, whatever its links (paths that start at each other's
 // models included), and is freed with the caller's last reference to its documents (or to
@@ -46,6 +47,12 @@ public:
     // The node while it lives, without taking a reference: for a read on one thread that ends
     // before anything could free the node (the evaluator's, while it reads a tree).
     NodeClass* peek() const { return m_node.expired() ? nullptr : m_raw; }
+    // Whether the link was set to a node, which may be gone since.
+    bool wasSet() const { return m_raw != nullptr; }
+    // Whether the link was set to a node that is gone. It then reads empty as a link never set
+    // does, but it does not mean "not set": a reader whose result depends on the node cannot
+    // give that result.
+    bool gone() const { return m_raw && m_node.expired(); }
 
 private:
     std::weak_ptr<NodeClass> m_node;

@@ -36,6 +36,13 @@ std::string OperatorOverload::toKey() const {
     return key;
 }
 
+bool OperatorOverload::operandTypeGone() const {
+    const std::size_t operands = std::min<std::size_t>(m_parameters.size(), 2);
+    for (std::size_t i = 0; i < operands; ++i)
+        if (m_parameters[i] && m_parameters[i]->typeGone()) return true;
+    return false;
+}
+
 void OperatorOverload::accept(NodeVisitor& visitor) { visitor.visitOperatorOverload(shared_from_this()); }
 
 }  // namespace Kelvo

@@ -24,6 +24,8 @@ public:
     const std::vector<Token>& getReturnTypeSegments() const { return m_return_type_segments; }
     TypePtr getReturnType() const { return m_return_type.get(); }
     void setReturnType(TypePtr return_type) { m_return_type.set(return_type); }
+    // Whether the return type was set to a declaration that is gone.
+    bool returnTypeGone() const { return m_return_type.gone(); }
     DocPtr getOwningDocument() const { return m_owning_document.get(); }
     // Also keeps the document's names, so that the key outlives the document.
     void setOwningDocument(DocPtr owning_document);
@@ -33,6 +35,9 @@ public:
     // leading "::". Empty, so that no registration matches, without an owning document or when
     // one of the first two operands lacks its parameter or resolved type.
     std::string toKey() const;
+    // Whether the type of one of the first two operands was set and is gone, so that the key
+    // cannot be written.
+    bool operandTypeGone() const;
 
     OpOverloadPtr asOperatorOverload() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;

@@ -19,6 +19,8 @@ public:
     // The resolved type; operator keys are written with it.
     TypePtr getType() const { return m_type.get(); }
     void setType(TypePtr type) { m_type.set(type); }
+    // Whether the resolved type was set to a model that is gone.
+    bool typeGone() const { return m_type.gone(); }
 
     ParamPtr asParameter() override { return shared_from_this(); }
     void accept(NodeVisitor& visitor) override;

@@ -28,6 +28,8 @@ public:
     TypePtr get() const { return m_primitive ? m_primitive : m_declaration.get(); }
     // The type when it is a primitive one, without taking a reference.
     const Type* primitive() const { return m_primitive.get(); }
+    // Whether it was set to a declaration that is gone (a primitive type is never gone).
+    bool gone() const { return m_declaration.gone(); }
     void set(const TypePtr& type) {
         const bool primitive = type && type->isPrimitiveType();
         m_primitive = primitive ? type : nullptr;

@@ -21,6 +21,8 @@ public:
     void setOperand(ExprPtr operand) { m_operand = std::move(operand); }
     OpOverloadPtr getOverloadedOperator() const { return m_op_overload.get(); }
     void setOverloadedOperator(OpOverloadPtr overload) { m_op_overload.set(overload); }
+    // Whether the overload was set and is gone.
+    bool overloadedOperatorGone() const { return m_op_overload.gone(); }
 
     ~Unary() override { releaseOperands({&m_operand}); }
 

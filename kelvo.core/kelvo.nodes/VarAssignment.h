@@ -24,6 +24,8 @@ public:
 
     ModelDeclPtr getOwningModel() const { return m_owning_model.get(); }
     const ModelDeclaration* peekOwningModel() const { return m_owning_model.peek(); }
+    // Whether the owning model was set and is gone.
+    bool owningModelGone() const { return m_owning_model.gone(); }
     void setOwningModel(ModelDeclPtr owning_model) { m_owning_model.set(owning_model); }
 
     VarAssignPtr asVarAssignment() override { return shared_from_this(); }

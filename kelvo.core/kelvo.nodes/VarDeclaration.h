@@ -34,9 +34,16 @@ public:
     // The resolved model or primitive type.
     TypePtr getType() const { return m_type.get(); }
     void setType(TypePtr type) { m_type.set(type); }
+    // Whether the resolved type was set to a model that is gone.
+    bool typeGone() const { return m_type.gone(); }
 
     ModelDeclPtr getOwningModel() const { return m_owning_model.get(); }
     const ModelDeclaration* peekOwningModel() const { return m_owning_model.peek(); }
+    // Whether the owning model was set and is gone.
+    bool owningModelGone() const { return m_owning_model.gone(); }
+    // Whether it is a model's variable (its owning model was set), also when that model is gone
+    // since; a variable declared at document level has no owning model.
+    bool belongsToModel() const { return m_owning_model.wasSet(); }
     void setOwningModel(ModelDeclPtr owning_model) { m_owning_model.set(owning_model); }
     DocPtr getOwningDocument() const { return m_owning_document.get(); }
     void setOwningDocument(DocPtr owning_document) { m_owning_document.set(owning_document); }

@@ -226,3 +226,14 @@ function(kelvo_benchmark name)
   endforeach()
   target_link_libraries(${name}_allocations PRIVATE kelvo_bench_allocation_counter)
 endfunction()
+
+# kelvo_install_removes_former(<component> <folder> <file>...)
+# An install of the component over an earlier release's prefix removes the files that release put
+# into <folder> (under the prefix, DESTDIR honoured) and this one no longer installs there.
+function(kelvo_install_removes_former component folder)
+  install(CODE "
+    foreach(former IN ITEMS ${ARGN})
+      file(REMOVE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${folder}/\${former}\")
+    endforeach()"
+    COMPONENT ${component})
+endfunction()

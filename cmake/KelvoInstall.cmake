@@ -54,12 +54,7 @@ endforeach()
 # removes them, as the Python component removes the former module files. A host would include them
 # with the headers that took their place (a redefinition) or alone (a class the libraries no longer
 # match).
-set(former_headers kelvo.eval/SortedAssignment.h)
-install(CODE "
-  foreach(former_header IN ITEMS ${former_headers})
-    file(REMOVE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KELVO_INSTALL_INCLUDEDIR}/\${former_header}\")
-  endforeach()"
-  COMPONENT Development)
+kelvo_install_removes_former(Development ${KELVO_INSTALL_INCLUDEDIR} kelvo.eval/SortedAssignment.h)
 
 # The CMake package: find_package(Kelvo) finds spdlog (header-only, as the libraries use it).
 set(KELVO_PACKAGE_BUNDLES ${KELVO_BUNDLES})

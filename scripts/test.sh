@@ -9,7 +9,8 @@
 # in different folders, must be identical, and a parent project without SWIG must configure. Where
 # the machine has CPython 3.8, the Python modules are built for it and its Python tests run, and
 # installed, they are imported from the prefix by the interpreter the package names: 3.8. Last,
-# the C++ and Python tests run again under the sanitizers, and each fuzz target for a minute.
+# the C++ and Python tests run again under the sanitizers, the object release's tests under
+# ThreadSanitizer, and each fuzz target for a minute.
 #
 # Each stage prints one line as it starts, with the seconds since the start.
 set -euo pipefail
@@ -63,6 +64,8 @@ fi
 
 stage "building build-asan/ and running the tests under the sanitizers"
 bash scripts/sanitize.sh
+stage "building the object release's tests into build-tsan/ and running them under ThreadSanitizer"
+bash scripts/sanitize-thread.sh
 stage "running each fuzz target for ${KELVO_FUZZ_SECONDS:-60} seconds"
 bash scripts/fuzz.sh
 stage "done"

@@ -48,8 +48,9 @@ bool typeGone(const Node* member) {
 bool sourceDocumentGone(const SortedAssignment& assignment, const ModelDeclaration* owner) {
     if (owner) return owner->owningDocumentGone();
     const NodePtr source = assignment.getSource();
-    if (source && source->isVarDeclaration()) return static_cast<const VarDeclaration&>(*source).owningModelGone();
-    if (source && source->isVarAssignment()) return static_cast<const VarAssignment&>(*source).owningModelGone();
+    if (!source) return assignment.sourceGone();
+    if (source->isVarDeclaration()) return static_cast<const VarDeclaration&>(*source).owningModelGone();
+    if (source->isVarAssignment()) return static_cast<const VarAssignment&>(*source).owningModelGone();
     return false;
 }
 

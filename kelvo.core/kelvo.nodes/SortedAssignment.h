@@ -251,6 +251,8 @@ public:
     void setValue(ExprPtr value) { m_value = std::move(value); }
     // The variable declaration or assignment the entry was made from.
     NodePtr getSource() const { return m_source.get(); }
+    // Whether the source was set and its node is gone (getSource() then reads empty).
+    bool sourceGone() const { return m_source.gone(); }
     void setSource(NodePtr source) { m_source.set(source); }
 
     // Path comparisons, position by position. Two segments match when their kinds agree and,

@@ -11,6 +11,7 @@
 
 #include "EvaluatorFixture.h"
 #include "kelvo.eval/Evaluator.h"
+#include "kelvo.nodes/VarAssignment.h"
 
 namespace Kelvo::Testing {
 namespace {
@@ -351,6 +352,24 @@ ModelDeclPtr assignLibraryVariable(bool keepModel, LinkState state, bool record,
     return mech;
 }
 
+// Demo::Mech assigning its own variable `out`, the entry's source an assignment of Lib::Shape in
+// the library's document, which the host keeps or not; with LinkState::NeverSet the entry has no
+// source.
+ModelDeclPtr assignFromLibrarySource(LinkState state, bool record, std::vector<NodePtr>& held) {
+    ModelBuilder lib("library.kv");
+    ModelDeclPtr shape = lib.model("Lib::Shape");
+    VarAssignPtr source = VarAssignment::create({Token(TokenType::Identifier, "out", 0, 0)}, nullptr);
+    source->setOwningModel(shape);
+    shape->appendToMembers(source);
+    if (state == LinkState::Kept) held.push_back(shape->getOwningDocument());
+    ModelBuilder own("mech.kv");
+    ModelDeclPtr mech = own.model("Demo::Mech");
+    SortedAssignmentPtr entry = own.assign(mech, {own.variable(mech, "out", own.realType())}, outValue(own, record));
+    entry->setSource(state == LinkState::NeverSet ? NodePtr() : NodePtr(source));
+    held.push_back(mech->getOwningDocument());
+    return mech;
+}
+
 // A model that outlives its document keeps the document's names, and evaluates as it would with
 // the document until an error record needs the document's source id: the record cannot carry the
 // one the tree names, so the evaluation ends there. A document never set still means "not set":
@@ -386,6 +405,8 @@ TEST_F(GoneLinks, AGoneDocumentEndsTheEvaluationOnlyWhereARecordNeedsItsSourceId
              return assignLibraryVariable(false, state, record, held);
          },
          "Kelvo::Core::Object, out undefined, 30001@library.kv", "Kelvo::Core::Object, out undefined, 30001@mech.kv"},
+        {"assignment's source", &assignFromLibrarySource, "Kelvo::Core::Object, out undefined, 30001@library.kv",
+         "Kelvo::Core::Object, out undefined, 30001@mech.kv"},
     };
     const std::string evaluated = "Kelvo::Core::Object, out 1.5";
     for (const DocumentCase& c : cases) {

@@ -13,13 +13,12 @@
 // extends links, resolved types and return types that are declarations, bound nodes, resolved
 // members, methods and overloads, the source of a sorted assignment and every segment of its
 // paths. Such a link reads empty once its node is gone; gone() tells it from a link never set,
-// which means "not set". A primitive type belongs to no
-// declaration, so the links to it own it (TypeLink). So ownership follows containment only: a
-// linked tree has no ownership cycle, whatever its links (paths that start at each other's
-// models included), and is freed with the caller's last reference to its documents (or to
-// whatever part it still holds). A model or an operator
-// overload shares its document's names (namespace and source id) when linked to it, so that it
-// keeps its namespace, qualified names, keys and source id after the document is gone.
+// which means "not set". A primitive type belongs to no declaration, so the links to it own it
+// (TypeLink). So ownership follows containment only: a linked tree has no ownership cycle,
+// whatever its links (paths that start at each other's models included), and is freed with the
+// caller's last reference to its documents (or to whatever part it still holds). A model or an
+// operator overload shares its document's names (namespace and source id) when linked to it, so
+// that it keeps its namespace, qualified names, keys and source id after the document is gone.
 
 #include <memory>
 #include <string>

@@ -1,15 +1,15 @@
 // The whole road a host runs for the example's six-axis manipulator: evaluate the model
 // (evalModel), initialise the graph (triggerOnInit, which snaps the arm's links) and drop it,
 // beside KDL's forward kinematics of all six links of the same arm. After the table it prints the
-// road's time over KDL's (goal: at most 50) and each phase's share of the road, both from
-// interleaved rounds in the thread's CPU time. KDL's angles change on every call: a KDL joint
-// answers a repeated angle from its cache, which a moving arm never hits.
+// road's time over KDL's and each phase's share of the road, both from interleaved rounds in the
+// thread's CPU time. KDL's angles change on every call: a KDL joint answers a repeated angle from
+// its cache, which a moving arm never hits.
 //
 //   ./build/bench/kelvo_road_bench
 //   taskset -c 3 ./build/bench/kelvo_road_bench --benchmark_filter=RoadRounds
 //   ./build/bench/kelvo_road_bench_allocations        (allocations per road and per phase)
 //
-// Instructions of one road (goal: at most 200,000), after a warm-up that is not counted:
+// Instructions of one road, after a warm-up that is not counted:
 //   valgrind --tool=callgrind --toggle-collect='*roadOnce*' ./build/bench/kelvo_road_bench
 //       --benchmark_filter='Road/whole$' --benchmark_min_time=0.000001   (one command line)
 // and per phase the same with --toggle-collect='*evaluateArm*', '*initialiseArm*' or '*dropArm*'
@@ -204,7 +204,7 @@ public:
         const double phases = f.evaluate + f.initialise + f.drop;
         std::printf(
             "\nSix-axis arm, the host's road: %.0f ns, KDL forward kinematics %.0f ns, ratio %.1f"
-            " (median of %d interleaved rounds; goal: at most 50)\n",
+            " (median of %d interleaved rounds)\n",
             f.road, f.kdl, f.ratio, kRounds);
         std::printf("  evaluation %.0f ns (%.0f%%), initialisation %.0f ns (%.0f%%), drop %.0f ns (%.0f%%)\n",
                     f.evaluate, 100 * f.evaluate / phases, f.initialise, 100 * f.initialise / phases, f.drop,

@@ -17,20 +17,11 @@ if [ "$version" != "cpython 3.8" ]; then
   exit 1
 fi
 
-# Debian's pytest is pure Python and runs under 3.8 with the backports 3.11 does without. Only it and
-# what it imports go on 3.8's path, not Debian's dist-packages, which holds modules compiled for 3.11.
-# Configure learns the folder (KELVO_PYTEST_PATH), and the Python tests put it on their path.
+# Debian's pytest is pure Python and runs under 3.8 with the backports 3.11 does without: only it and
+# what it imports go on 3.8's path. Configure learns the folder (KELVO_PYTEST_PATH), and the Python
+# tests put it on their path.
 pytest_path=$PWD/$build/pytest-path
-rm -rf "$pytest_path"
-mkdir -p "$pytest_path"
-/usr/bin/python3 - "$pytest_path" <<'PY'
-import importlib.util, os, sys
-# The packages Debian's pytest imports, as /usr/bin/python3 finds them; tomli reads a pyproject.toml.
-for name in ["pytest", "_pytest", "pluggy", "iniconfig", "packaging", "attr", "py", "exceptiongroup", "tomli"]:
-    found = importlib.util.find_spec(name)
-    source = os.path.dirname(found.origin) if found.submodule_search_locations else found.origin
-    os.symlink(source, os.path.join(sys.argv[1], os.path.basename(source)))
-PY
+bash scripts/make-pytest-path.sh "$pytest_path"
 
 cmake -S . -B "$build" -G Ninja -DKELVO_MODULES_PYTHON="$python" -DKELVO_PYTEST_PATH="$pytest_path" \
   -DKELVO_BUILD_TESTS=ON -DKELVO_BUILD_PYTHON=ON -DKELVO_BUILD_BENCHMARKS=OFF -DKELVO_BUILD_EXAMPLES=OFF \

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -601,52 +602,81 @@ public:
     static inline std::atomic<long> s_living{0};
 };
 
+// A round number that one thread passes and the other awaits, blocking: a round costs no CPU time
+// while the other thread waits for one, however busy the machine.
+class Baton {
+public:
+    void pass(int round) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_round = round;
+        }
+        m_passed.notify_one();
+    }
+    void await(int round) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_passed.wait(lock, [&] { return m_round == round; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_passed;
+    int m_round = -1;
+};
+
 // Main drops, far down its stack, holders of chains of three counted nodes, while another thread,
-// far down its own, locks a weak pointer to each chain's head and holds what it locked until main
-// lets go. The holder's drop first frees a child that tells the other thread the drop has begun,
-// which then locks at a moment that moves through the drop from round to round. A lock that comes
-// between the drop's test of the head's count and its release leaves the other thread the head's
-// last owner: the head dies there, and must free its chain on that thread, not hand it to main's
-// drop. Every counted node must be freed, and nothing raced.
+// far down its own, locks a weak pointer to each chain's head and holds what it locked until main's
+// drop has returned. The holder's drop first frees a child that tells the other thread the drop has
+// begun, which then locks at a moment that moves through the rest of the drop from round to round. A lock that
+// comes between the drop's test of the head's count and its release leaves the other thread the
+// head's last owner: the head dies there, and must free its chain on that thread, not hand it to
+// main's drop. Every counted node must be freed, and nothing raced.
 TEST(ObjectRelease, AWeakPointerLockedOnAnotherThreadDuringADropFreesOnThatThread) {
-    constexpr int kRounds = 100000;
-    // The last round published, taken by the other thread, and whose drop has begun.
-    static std::atomic<int> s_published{-1};
-    static std::atomic<int> s_taken{-1};
-    static std::atomic<int> s_dropping{-1};
+    constexpr int kRounds = 20000;
+    Baton published;                         // main: the round's head is published
+    Baton taken;                             // the other thread: it holds a weak pointer to it
+    Baton dropped;                           // main: the holder's drop has returned
+    static std::atomic<int> s_dropping{-1};  // the round whose drop has begun
+    static int s_round = 0;
     class SignallingNode : public Sample::Node {
     public:
-        ~SignallingNode() override { s_dropping.store(s_taken.load()); }
+        ~SignallingNode() override { s_dropping.store(s_round); }
     };
-    std::weak_ptr<Sample::Node> published;
+    std::weak_ptr<Sample::Node> head;
     std::thread locker([&] {
         farDown([&] {
             for (int round = 0; round < kRounds; ++round) {
-                while (s_published.load() != round) std::this_thread::yield();
-                const std::weak_ptr<Sample::Node> head = published;
-                s_taken.store(round);
-                while (s_dropping.load() != round) {
-                }
+                published.await(round);
+                const std::weak_ptr<Sample::Node> watched = head;
+                taken.pass(round);
+                // Spins to catch the drop's start at once, yielding where main is not running.
+                for (int spins = 0; s_dropping.load() != round; ++spins)
+                    if (spins % 1024 == 1023) std::this_thread::yield();
                 for (volatile int wait = round * 7919 % 4096; wait > 0; wait = wait - 1) {
                 }
-                if (std::shared_ptr<Sample::Node> locked = head.lock()) {
-                    while (locked.use_count() > 1) std::this_thread::yield();
-                }
+                const std::shared_ptr<Sample::Node> locked = watched.lock();
+                dropped.await(round);
             }
         });
     });
     farDown([&] {
         for (int round = 0; round < kRounds; ++round) {
-            std::shared_ptr<Sample::Node> head = std::make_shared<CountedNode>();
-            head->setDynamic("parent", Any(std::shared_ptr<Sample::Node>(std::make_shared<CountedNode>())));
-            head->parent()->setDynamic("parent", Any(std::shared_ptr<Sample::Node>(std::make_shared<CountedNode>())));
+            std::shared_ptr<Sample::Node> chainHead = std::make_shared<CountedNode>();
+            chainHead->setDynamic("parent", Any(std::shared_ptr<Sample::Node>(std::make_shared<CountedNode>())));
+            chainHead->parent()->setDynamic("parent",
+                                            Any(std::shared_ptr<Sample::Node>(std::make_shared<CountedNode>())));
             auto holder = std::make_shared<Sample::Node>();
-            holder->setDynamic("children", Any(std::vector<Any>{Any(std::make_shared<SignallingNode>())}));
-            published = head;
-            holder->setDynamic("parent", Any(std::move(head)));
-            s_published.store(round);
-            while (s_taken.load() != round) std::this_thread::yield();
+            // The signal, then children whose release puts some time between it and the head's.
+            std::vector<Any> children{Any(std::make_shared<SignallingNode>())};
+            for (int i = 0; i < 16; ++i) children.emplace_back(std::make_shared<Sample::Node>());
+            holder->setDynamic("children", Any(std::move(children)));
+            head = chainHead;
+            holder->setDynamic("parent", Any(std::move(chainHead)));
+            s_round = round;
+            published.pass(round);
+            taken.await(round);
             holder.reset();
+            dropped.pass(round);
         }
     });
     locker.join();

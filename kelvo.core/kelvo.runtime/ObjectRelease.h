@@ -33,13 +33,13 @@ class Object;
 // the drop's test of the count and its release, so that the object dies later, elsewhere. So the
 // drop marks the object with itself, and a destructor hands over only to a drop that, by facts of
 // the destructor's own thread and stack, is releasing that very object right now, above it on the
-// same stack: its own module's drop says so in a thread-local; another module's in a claim in its
-// frame, which the destructor has the kernel read, so that a mark whose drop is gone, or belongs
-// to another thread, is read safely and refused. A destructor that finds no such drop frees its
-// objects as an outermost drop of its own. So every drop frees its own objects before it returns,
-// also while a destructor has switched the thread to another stack in the middle of an outermost
-// drop (a coroutine's yield), and after such a suspended drop is abandoned with its stack. The
-// tests are in kelvo.runtime/tests/ObjectReleaseTest.cpp.
+// same stack: its own module's drop says so in a thread-local; another module's in a sealed claim
+// in its frame, which the destructor has the kernel read (process_vm_readv), so that a mark whose
+// drop is gone, or belongs to another thread, is read safely and refused. A destructor that finds
+// no such drop frees its objects as an outermost drop of its own. So every drop frees its own
+// objects before it returns, also while a destructor has switched the thread to another stack in
+// the middle of an outermost drop (a coroutine's yield), and after such a suspended drop is
+// abandoned with its stack. The tests are in kelvo.runtime/tests/ObjectReleaseTest.cpp.
 class ObjectRelease {
 public:
     // What an outermost drop frees one after another.

@@ -22,6 +22,10 @@ constexpr std::uintptr_t kStackReach = 64 * 1024;
 // What the floor leaves below it at least: room for one outermost drop in each module on the
 // thread (with debug and sanitized builds' frames), malloc and free of the list they hand over to.
 constexpr std::uintptr_t kStackMargin = 32 * 1024;
+// What a claim's seal starts from, and mixes each word in with: odd, so that each step keeps
+// every bit.
+constexpr std::uintptr_t kSealSeed = 0x4b656c766f52656cu;  // "KelvoRel"
+constexpr std::uintptr_t kSealMix = 0x9e3779b97f4a7c15u;
 
 std::uintptr_t thisThread() { return static_cast<std::uintptr_t>(pthread_self()); }
 
@@ -65,23 +69,23 @@ bool ObjectRelease::drawFloor() {
     return isAboveTheFloor();
 }
 
-std::uintptr_t ObjectRelease::sealOf(const Claim& claim) {
-    constexpr std::uintptr_t kMix = 0x9e3779b97f4a7c15u;  // odd: each step keeps every bit
-    std::uintptr_t seal = 0x4b656c766f52656cu;            // "KelvoRel"
-    for (std::uintptr_t word : {claim.thread, reinterpret_cast<std::uintptr_t>(claim.release.drop),
-                                reinterpret_cast<std::uintptr_t>(claim.release.object), claim.release.at})
-        seal = (seal ^ word) * kMix;
-    return seal | 1;  // never the cleared seal
+std::uintptr_t ObjectRelease::sealBase(std::uintptr_t thread, const void* drop) {
+    return ((kSealSeed ^ thread) * kSealMix ^ reinterpret_cast<std::uintptr_t>(drop)) * kSealMix;
 }
 
-ObjectRelease::OutermostDrop::OutermostDrop() : m_claim{0, thisThread(), {this, nullptr, 0}} {}
+std::uintptr_t ObjectRelease::sealOf(std::uintptr_t base, const Release& release) {
+    return ((base ^ reinterpret_cast<std::uintptr_t>(release.object)) * kSealMix ^ release.at) | 1;  // never 0
+}
+
+ObjectRelease::OutermostDrop::OutermostDrop()
+    : m_claim{0, thisThread(), {this, nullptr, 0}}, m_sealBase(sealBase(m_claim.thread, this)) {}
 
 ObjectRelease::Release ObjectRelease::OutermostDrop::claim(void* object, std::uintptr_t at) {
     // A model object's address is its Object's: every model class derives from Object alone.
     static_cast<Object*>(object)->m_release_mark.store(this, std::memory_order_relaxed);
     m_claim.release.object = object;
     m_claim.release.at = at;
-    m_claim.seal = sealOf(m_claim);
+    m_claim.seal = sealOf(m_sealBase, m_claim.release);
     return std::exchange(t_release, m_claim.release);
 }
 
@@ -99,8 +103,9 @@ ObjectRelease::HandOverList* ObjectRelease::listOfTheDropReleasing(const Object&
     Release release = t_release;
     if (release.drop != mark) {
         Claim claim;
-        if (!readClaim(mark, &claim, sizeof claim) || claim.seal != sealOf(claim) || claim.release.drop != mark ||
-            claim.thread != thisThread())
+        if (!readClaim(mark, &claim, sizeof claim) ||
+            claim.seal != sealOf(sealBase(claim.thread, claim.release.drop), claim.release) ||
+            claim.release.drop != mark || claim.thread != thisThread())
             return nullptr;
         release = claim.release;
     }

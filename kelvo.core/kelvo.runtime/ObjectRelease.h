@@ -118,7 +118,10 @@ private:
         std::uintptr_t thread;
         Release release;
     };
-    static std::uintptr_t sealOf(const Claim& claim);
+    // A claim's seal: the words that stay for the drop's life (its thread and itself) mixed once
+    // into a base, then the release's words into that.
+    static std::uintptr_t sealBase(std::uintptr_t thread, const void* drop);
+    static std::uintptr_t sealOf(std::uintptr_t base, const Release& release);
     // The list of the outermost drop that is releasing the dying object on this thread, above it
     // on the same stack; null where no drop is.
     static HandOverList* listOfTheDropReleasing(const Object& dying);
@@ -164,6 +167,7 @@ private:
 
         Claim m_claim;  // first, so that one read takes it
         HandOverList m_handedOver;
+        std::uintptr_t m_sealBase;
     };
 
     template <typename T>

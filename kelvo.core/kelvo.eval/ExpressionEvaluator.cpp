@@ -90,15 +90,6 @@ Parsed parseReal(const std::string& lexeme, double& value) {
 // Two's complement arithmetic on 64 bits, wrapping on overflow without undefined behaviour.
 std::int64_t wrapping(std::uint64_t result) { return static_cast<std::int64_t>(result); }
 
-// Whether a result without a model would take it from a declared return type that is gone
-// (addReflectionData).
-template <typename Declaration>
-bool returnModelGone(const Any& result, const TypePtr& return_type, const Declaration& declaration) {
-    if (return_type || !declaration.returnTypeGone() || !result.isObject()) return false;
-    const ObjectPtr object = result.asObject();
-    return object && !object->getType();
-}
-
 // Whether the model's chain of ancestors ends early, at a parent that is gone: a factory search
 // that found none up to there might have found one beyond.
 [[gnu::noinline]] bool endsAtGoneParent(const ModelDeclaration& model) {
@@ -360,10 +351,7 @@ void ExpressionEvaluator::applyUnary(const UnaryPtr& unary) {
     if (!adapter && overload->operandTypeGone()) return goneLink();  // no key to look up
     Any result = adapter ? (*adapter)(std::move(operand)) : Any();
     if (result.isUndefined()) return reportError(RuntimeError::MissingImplementation, unary->getOperatorToken());
-    const TypePtr returnType = overload->getReturnType();
-    if (returnModelGone(result, returnType, *overload)) return goneLink();
-    addReflectionData(result, returnType);
-    m_stack.push_back(std::move(result));
+    pushResult(std::move(result), *overload);
 }
 
 void ExpressionEvaluator::visitBinaryOp(const BinaryOpPtr& operation) {
@@ -410,10 +398,7 @@ void ExpressionEvaluator::applyBinary(const BinaryOpPtr& operation) {
     if (!adapter && overload->operandTypeGone()) return goneLink();  // no key to look up
     Any result = adapter ? (*adapter)(std::move(left), std::move(right)) : Any();
     if (result.isUndefined()) return reportError(RuntimeError::MissingImplementation, operation->getOperatorToken());
-    const TypePtr returnType = overload->getReturnType();
-    if (returnModelGone(result, returnType, *overload)) return goneLink();
-    addReflectionData(result, returnType);
-    m_stack.push_back(std::move(result));
+    pushResult(std::move(result), *overload);
 }
 
 void ExpressionEvaluator::visitIndexing(const IndexingPtr& indexing) {
@@ -477,10 +462,7 @@ void ExpressionEvaluator::finishCall(const CallPtr& call, const MethodDeclPtr& m
         return reportError(RuntimeError::MissingImplementation,
                            receiver ? receiver->getLastToken() : call->getLastToken());
     }
-    const TypePtr returnType = method->getReturnType();
-    if (returnModelGone(result, returnType, *method)) return goneLink();
-    addReflectionData(result, returnType);
-    m_stack.push_back(std::move(result));
+    pushResult(std::move(result), *method);
 }
 
 void ExpressionEvaluator::visitMemberAccess(const MemberAccessPtr& access) {
@@ -564,11 +546,19 @@ std::optional<FactoryMethod> ExpressionEvaluator::lookupExternalFactoryMethod(co
     return std::nullopt;
 }
 
-void ExpressionEvaluator::addReflectionData(const Any& value, const TypePtr& type) {
-    if (!value.isObject() || !type) return;
-    const ObjectPtr object = value.asObject();
-    // A type that is no model leaves the declaration empty.
-    if (object && !object->m_model_decl) object->m_model_decl = type->asModelDeclaration();
+template <typename Declaration>
+void ExpressionEvaluator::pushResult(Any&& result, const Declaration& declaration) {
+    if (result.isObject()) {
+        const ObjectPtr object = result.asObject();
+        if (object && !object->m_model_decl) {
+            // A type that is no model leaves the declaration empty.
+            if (const TypePtr type = declaration.getReturnType())
+                object->m_model_decl = type->asModelDeclaration();
+            else if (declaration.returnTypeGone())
+                return goneLink();  // the model it would take is unknown
+        }
+    }
+    m_stack.push_back(std::move(result));
 }
 
 }  // namespace Kelvo::Core

@@ -89,8 +89,10 @@ private:
     // What `find` answers for the declaration: asked once per run, every time outside a run.
     template <typename Answer, typename Find>
     Answer lookupOnce(AddressTable<Answer>& answers, const void* declaration, Find find);
-    // Gives an object returned by an operator or method the declared model, when it has none.
-    void addReflectionData(const Any& value, const TypePtr& type);
+    // Pushes what an operator or method returned, first giving an object without a model the
+    // declared return type's; abandons with the error line where that return type is gone.
+    template <typename Declaration>
+    void pushResult(Any&& result, const Declaration& declaration);
 
     // Evaluates a child expression, one level deeper; false (nothing pushed) when it was abandoned.
     bool evaluate(const ExprPtr& expression);

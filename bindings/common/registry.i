@@ -20,12 +20,32 @@
 %}
 
 %fragment("kelvo_registry", "header") %{
+#include "kelvo.runtime/ObjectRelease.h"
+
 namespace {
 
 // SWIG's runtime module where this module found or published the registry, held from then on (the
 // module's import), and that registry: null before.
 PyObject* kelvo_heldRuntime = 0;
 swig_module_info* kelvo_joinedRegistry = 0;
+
+// The copies of the object release that the modules sharing a registry carry (one each) share one
+// record of the drops in progress per thread, so that a chain whose links switch modules is freed
+// by one drop: the first module's meeting point, published beside the registry in the same step.
+// A meeting point of another layout (another name) is not met: that module's copy keeps its own.
+void kelvo_meetObjectRelease(PyObject* attributes) {
+  using Kelvo::Core::ObjectRelease;
+  const void* own = ObjectRelease::meetingPoint();
+  PyObject* capsule = PyCapsule_New(const_cast<void*>(own), ObjectRelease::kMeetingName, 0);
+  PyObject* attribute = capsule ? PyUnicode_FromString("kelvo_object_release") : 0;
+  PyObject* found = attribute ? PyDict_SetDefault(attributes, attribute, capsule) : 0;
+  Py_XDECREF(attribute);
+  const void* point = found && PyCapsule_IsValid(found, ObjectRelease::kMeetingName)
+                          ? PyCapsule_GetPointer(found, ObjectRelease::kMeetingName)
+                          : 0;
+  if (point) ObjectRelease::meet(static_cast<const ObjectRelease::ThreadDropsOf*>(point));
+  Py_XDECREF(capsule);  // kept by the runtime module if published
+}
 
 // Finds the registry in SWIG's runtime module (making that module if sys.modules has none) or, given
 // this module's own table and no registry there yet, publishes that table as the registry; holds the
@@ -67,6 +87,7 @@ swig_module_info* kelvo_registry(swig_module_info* own) {
   Py_XDECREF(capsule);  // kept by the runtime module if published
   auto* registry = found ? static_cast<swig_module_info*>(PyCapsule_GetPointer(found, SWIGPY_CAPSULE_NAME)) : 0;
   if (registry) {
+    kelvo_meetObjectRelease(attributes);
     Py_INCREF(runtime);
     kelvo_heldRuntime = runtime;
     kelvo_joinedRegistry = registry;

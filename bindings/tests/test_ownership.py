@@ -1,6 +1,10 @@
 """Ownership: proxies keep their references, objects live as long as anything holds them, list results
 are copies, setDynamic moves only what it keeps, and owned opaque results free themselves silently."""
 
+from signal import SIGSYS
+import subprocess
+import sys
+
 import _Dimra
 import _Kestu_d
 import Dimra as D
@@ -80,6 +84,7 @@ def test_a_long_chain_of_objects_is_freed_without_exhausting_the_stack():
 # Weak watches on every 1,000th object, the chain's far end first, say whether all were freed.
 MIXED_CHAIN = """
 import threading
+{forbid}
 import Dimra, Fenvo, Fenvo_d, Haptor, Kestu_d, Lumeq, Tarnel, Tarnel_d
 from KelvoSample import watchObject, watchedObjectsAlive
 makes = [Lumeq.Object, Tarnel.Vec3, Kestu_d.Charges_Material, Haptor.Shaft, Tarnel_d.Vec3, Dimra.CollisionGroup,
@@ -107,14 +112,61 @@ print("freed" if watched and not kept else f"{{kept}} of {{watched}} watched obj
 """
 
 
+# Installs a seccomp filter on the interpreter that ends it (SIGSYS) or fails with EPERM on the
+# calls that read or write another process's memory or trace it (process_vm_readv, _writev,
+# ptrace), as a hardened service's or a container's filter does, and lets every other call through.
+FORBID_KERNEL_READS = """
+import ctypes, os
+libc = ctypes.CDLL(None, use_errno=True)
+class SockFilter(ctypes.Structure):
+    _fields_ = [("code", ctypes.c_ushort), ("jt", ctypes.c_ubyte), ("jf", ctypes.c_ubyte), ("k", ctypes.c_uint)]
+class SockFprog(ctypes.Structure):
+    _fields_ = [("len", ctypes.c_ushort), ("filter", ctypes.POINTER(SockFilter))]
+LOAD_WORD, JUMP_IF_EQUAL, RETURN = 0x20, 0x15, 0x06
+ALLOW, X86_64 = 0x7FFF0000, 0xC000003E
+PROCESS_VM_READV, PROCESS_VM_WRITEV, PTRACE = 310, 311, 101
+rows = [(LOAD_WORD, 0, 0, 4), (JUMP_IF_EQUAL, 1, 0, X86_64), (RETURN, 0, 0, ALLOW), (LOAD_WORD, 0, 0, 0),
+        (JUMP_IF_EQUAL, 3, 0, PROCESS_VM_READV), (JUMP_IF_EQUAL, 2, 0, PROCESS_VM_WRITEV), (JUMP_IF_EQUAL, 1, 0, PTRACE),
+        (RETURN, 0, 0, ALLOW), (RETURN, 0, 0, {action})]
+program = SockFprog(len(rows), (SockFilter * len(rows))(*[SockFilter(*row) for row in rows]))
+NO_NEW_PRIVS, SET_SECCOMP, FILTER = 38, 22, 2
+if libc.prctl(NO_NEW_PRIVS, 1, 0, 0, 0) != 0 or libc.prctl(SET_SECCOMP, FILTER, ctypes.byref(program)) != 0:
+    raise OSError(ctypes.get_errno(), "installing a seccomp filter")
+"""
+KILLS, REFUSES = 0x80000000, 0x00050001  # the process ends with SIGSYS; the call fails with EPERM
+
+
+def forbidding(action):
+    return FORBID_KERNEL_READS.replace("{action}", str(action)) if action else ""
+
+
+def test_the_filter_forbids_reading_through_the_kernel():
+    read = """
+import ctypes, os
+libc = ctypes.CDLL(None, use_errno=True)
+word, copy = ctypes.c_long(1), ctypes.c_long(0)
+class IoVec(ctypes.Structure):
+    _fields_ = [("base", ctypes.c_void_p), ("length", ctypes.c_size_t)]
+local, remote = IoVec(ctypes.addressof(copy), 8), IoVec(ctypes.addressof(word), 8)
+print(libc.syscall(310, os.getpid(), ctypes.byref(local), 1, ctypes.byref(remote), 1, 0), ctypes.get_errno())
+"""
+    assert run_python(read) == "8 0\n"
+    assert run_python(forbidding(REFUSES) + read) == "-1 1\n"
+    killed = subprocess.run([sys.executable, "-c", forbidding(KILLS) + read], capture_output=True)
+    assert killed.returncode == -SIGSYS
+
+
 def test_a_chain_across_modules_is_freed_on_a_small_thread_stack():
     # Runs of one object switch modules at every link: each object's destructor, in one module,
     # hands what it holds to the drop of another module that is releasing it, so that the chain
     # is freed within 64 KiB; a destructor that started a drop of its own at every switch would
-    # overrun the thread's stack. Runs of hundreds switch now and then.
-    for stack_kib, modules, run in [(64, 8, 1), (64, 8, 400), (128, 8, 200), (256, 8, 400)]:
-        assert run_python(MIXED_CHAIN.format(stack_kib=stack_kib, modules=modules, run=run)) == "freed\n", (
-            stack_kib, modules, run)
+    # overrun the thread's stack. Runs of hundreds switch now and then. The release asks the
+    # kernel for nothing, so a filter that kills or refuses reads through it changes nothing.
+    rows = [(64, 8, 1, None), (64, 8, 400, None), (128, 8, 200, None), (256, 8, 400, None), (64, 8, 1, KILLS),
+            (64, 8, 1, REFUSES)]
+    for stack_kib, modules, run, action in rows:
+        script = MIXED_CHAIN.format(stack_kib=stack_kib, modules=modules, run=run, forbid=forbidding(action))
+        assert run_python(script) == "freed\n", (stack_kib, modules, run, action)
 
 
 LEAK_PROBE = """

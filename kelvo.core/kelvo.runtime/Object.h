@@ -1,7 +1,6 @@
 #pragma once
 // The base of every model class: an object that can be driven entirely by name.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -96,7 +95,6 @@ protected:
 private:
     friend class ExpressionEvaluator;
     friend class Evaluator;
-    friend class ObjectRelease;  // marks an object it releases as its last owner
 
     void setName(const std::string& name) { m_name = name; }
 
@@ -108,11 +106,6 @@ private:
     std::weak_ptr<Object> m_owner;
     bool m_initialized = false;
     bool m_init_walking = false;
-    // The last outermost drop that released the object as its last owner. It stays when that release
-    // did not destroy the object (a deleter that does not delete, an aliasing pointer) or another
-    // thread locked it in between: a destructor compares it with the drop in progress on its own
-    // thread and stack, and never follows it unchecked. Atomic: drops on two threads may mark it.
-    std::atomic<const void*> m_release_mark{nullptr};
 };
 
 // The native type of each kind that Object::get reads.

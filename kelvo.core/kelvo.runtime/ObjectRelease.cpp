@@ -3,10 +3,10 @@
 #include "kelvo.runtime/Object.h"
 
 #include <pthread.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -16,30 +16,145 @@ namespace Kelvo::Core {
 
 namespace {
 
-// How far below the top of a thread's stack drops free their objects in place: on a large stack
-// a long chain takes no more than this.
-constexpr std::uintptr_t kStackReach = 64 * 1024;
 // What the floor leaves below it at least: room for one outermost drop in each module on the
 // thread (with debug and sanitized builds' frames), malloc and free of the list they hand over to.
 constexpr std::uintptr_t kStackMargin = 32 * 1024;
-// What a claim's seal starts from, and mixes each word in with: odd, so that each step keeps
-// every bit.
-constexpr std::uintptr_t kSealSeed = 0x4b656c766f52656cu;  // "KelvoRel"
-constexpr std::uintptr_t kSealMix = 0x9e3779b97f4a7c15u;
-
-std::uintptr_t thisThread() { return static_cast<std::uintptr_t>(pthread_self()); }
-
-// Reads a claim wherever it may lie, through the kernel: memory that is unmapped or unreadable
-// fails the read instead of faulting, and memory that another thread writes is copied, not raced.
-bool readClaim(const void* at, void* claim, std::size_t size) {
-    iovec local{claim, size};
-    iovec remote{const_cast<void*>(at), size};
-    return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
-}
 
 }  // namespace
 
+// The thread's outermost drops in progress, one record each, the innermost (the one that began
+// its current release last) last. Only a drop adds, updates and removes its record, so drops may
+// end in any order (coroutines resumed out of order) and leave nothing behind. A drop abandoned
+// with its stack leaves its record; a later drop whose frame lies at the same address (that stack
+// reused) takes it over with whatever was handed over to it, and the thread's end frees the rest.
+class ObjectRelease::ThreadDrops {
+public:
+    using Record = DropRecord;
+
+    // With room for a few drops at once and a list for the first, made on the thread's first
+    // drop, so that a later drop allocates nothing until its list outgrows the room.
+    ThreadDrops() {
+        m_records.reserve(4);
+        m_records.emplace_back().handedOver.reserve(kListStart);
+    }
+    ThreadDrops(const ThreadDrops&) = delete;
+    ThreadDrops& operator=(const ThreadDrops&) = delete;
+
+    // Where the innermost record's address stays, for destructors to read.
+    Record* const* innermostSlot() const { return &m_innermost; }
+    // The drop's record, made the innermost: found, or added.
+    Record& innermost(const void* drop) {
+        return m_innermost && m_innermost->drop == drop ? *m_innermost : makeInnermost(drop);
+    }
+    // The drop's record; null where it has none.
+    Record* recordOf(const void* drop) {
+        if (m_innermost && m_innermost->drop == drop) return m_innermost;
+        const std::size_t index = find(drop);
+        return index == m_inProgress ? nullptr : &m_records[index];
+    }
+    // Removes the drop's record, keeping its list's buffer for the next drop.
+    void remove(const void* drop) {
+        const std::size_t index = find(drop);
+        if (index == m_inProgress) return;
+        moveToEnd(index);
+        Record& record = m_records[--m_inProgress];
+        record.drop = record.releasing = nullptr;
+        m_innermost = m_inProgress ? &m_records[m_inProgress - 1] : nullptr;
+    }
+    // Whether the records hold memory; the records, taken out with what they hold.
+    bool holdsMemory() const { return m_records.capacity() != 0; }
+    std::vector<Record> takeRecords() {
+        m_inProgress = 0;
+        m_innermost = nullptr;
+        return std::exchange(m_records, {});
+    }
+
+private:
+    // What a new record's list holds before it grows: the objects a small model's drop hands over.
+    static constexpr std::size_t kListStart = 256;
+
+    [[gnu::noinline]] Record& makeInnermost(const void* drop) {
+        const std::size_t index = find(drop);
+        if (index != m_inProgress) {
+            moveToEnd(index);
+        } else {
+            if (m_inProgress == m_records.size()) m_records.emplace_back().handedOver.reserve(kListStart);
+            m_records[m_inProgress++].drop = drop;
+        }
+        m_innermost = &m_records[m_inProgress - 1];
+        return *m_innermost;
+    }
+    // The drop's record's index, searched from the innermost; m_inProgress where it has none.
+    std::size_t find(const void* drop) const {
+        for (std::size_t index = m_inProgress; index-- > 0;)
+            if (m_records[index].drop == drop) return index;
+        return m_inProgress;
+    }
+    // Makes the record at index the last in progress, keeping the others' order.
+    void moveToEnd(std::size_t index) {
+        for (; index + 1 < m_inProgress; ++index) std::swap(m_records[index], m_records[index + 1]);
+    }
+
+    std::vector<Record> m_records;  // those in progress first; the rest keep their lists' buffers
+    std::size_t m_inProgress = 0;
+    Record* m_innermost = nullptr;  // the last of those in progress
+};
+
+namespace {
+
+// The calling thread's drops, as this copy keeps them: made in the thread's own storage on its
+// first drop, so that their address stays for the thread's life and every copy may keep it. When
+// the thread ends, after its thread_local objects (a POSIX key's destructor, which runs after them),
+// what they hold is freed, the records of drops abandoned on it included; the drops stay, holding
+// nothing, for whatever drop comes after. (The main thread's stay until the process ends.)
+alignas(ObjectRelease::ThreadDrops) thread_local unsigned char t_ownDropsStorage[sizeof(ObjectRelease::ThreadDrops)];
+thread_local bool t_ownDropsMade = false;
+pthread_key_t g_threadEndKey;
+
+ObjectRelease::ThreadDrops& ownDrops() {
+    return *std::launder(reinterpret_cast<ObjectRelease::ThreadDrops*>(t_ownDropsStorage));
+}
+
+void freeWhatThreadDropsHold(void*) {
+    // Freed here: what records of drops abandoned on the thread still hold, and every buffer.
+    // Their drops meanwhile find the drops, empty.
+    ownDrops().takeRecords().clear();
+    // Anything their drops made anew is freed in the next round of the thread's key destructors.
+    if (ownDrops().holdsMemory()) pthread_setspecific(g_threadEndKey, &ownDrops());
+}
+
+[[gnu::noinline]] ObjectRelease::ThreadDrops& makeOwnDrops() {
+    // Without a key (the process ran out of them), what a thread's drops hold stays when it ends.
+    static const bool keyed = pthread_key_create(&g_threadEndKey, &freeWhatThreadDropsHold) == 0;
+    new (t_ownDropsStorage) ObjectRelease::ThreadDrops;
+    t_ownDropsMade = true;
+    if (keyed) pthread_setspecific(g_threadEndKey, &ownDrops());
+    return ownDrops();
+}
+
+ObjectRelease::ThreadDrops& ownThreadDrops() { return t_ownDropsMade ? ownDrops() : makeOwnDrops(); }
+
+// This copy's own way to the thread's drops, and the way it reads them now: its own, or another
+// copy's that it met.
+const ObjectRelease::ThreadDropsOf s_ownThreadDropsOf = &ownThreadDrops;
+std::atomic<const ObjectRelease::ThreadDropsOf*> s_threadDropsOf{&s_ownThreadDropsOf};
+
+ObjectRelease::ThreadDrops& threadDrops() { return (*s_threadDropsOf.load(std::memory_order_acquire))(); }
+
+}  // namespace
+
+const ObjectRelease::ThreadDropsOf* ObjectRelease::meetingPoint() { return &s_ownThreadDropsOf; }
+
+bool ObjectRelease::meet(const ThreadDropsOf* point) {
+    const ThreadDropsOf* own = &s_ownThreadDropsOf;
+    return s_threadDropsOf.compare_exchange_strong(own, point, std::memory_order_acq_rel) || own == point;
+}
+
 bool ObjectRelease::drawFloor() {
+    // The thread's drops, made now if no copy made them yet: every drop of this copy on the
+    // thread reads them from here on.
+    t_stack.drops = &threadDrops();
+    t_stack.innermost = t_stack.drops->innermostSlot();
     // The thread's bounds, read from the thread and not from where this drop stands, give every
     // module the same floor.
     std::uintptr_t low = 0;
@@ -69,61 +184,42 @@ bool ObjectRelease::drawFloor() {
     return isAboveTheFloor();
 }
 
-std::uintptr_t ObjectRelease::sealBase(std::uintptr_t thread, const void* drop) {
-    return ((kSealSeed ^ thread) * kSealMix ^ reinterpret_cast<std::uintptr_t>(drop)) * kSealMix;
+ObjectRelease::OutermostDrop::OutermostDrop() : m_drops(*t_stack.drops) {}
+
+ObjectRelease::DropRecord* ObjectRelease::OutermostDrop::releaseLast(std::shared_ptr<void>& object) {
+    // Recorded as the thread's innermost release first, so that the object's destructor, should
+    // this release destroy it, hands what it holds over here. Another drop may become the
+    // innermost meanwhile (a destructor's yield): the record is found again by its drop after.
+    ThreadDrops::Record& record = m_drops.innermost(this);
+    record.releasing = object.get();
+    record.at = stackPosition();
+    object.reset();
+    ThreadDrops::Record* after = m_drops.recordOf(this);
+    after->releasing = nullptr;
+    return after;
 }
 
-std::uintptr_t ObjectRelease::sealOf(std::uintptr_t base, const Release& release) {
-    return ((base ^ reinterpret_cast<std::uintptr_t>(release.object)) * kSealMix ^ release.at) | 1;  // never 0
-}
-
-ObjectRelease::OutermostDrop::OutermostDrop()
-    : m_claim{0, thisThread(), {this, nullptr, 0}}, m_sealBase(sealBase(m_claim.thread, this)) {}
-
-ObjectRelease::Release ObjectRelease::OutermostDrop::claim(void* object, std::uintptr_t at) {
-    // A model object's address is its Object's: every model class derives from Object alone.
-    static_cast<Object*>(object)->m_release_mark.store(this, std::memory_order_relaxed);
-    m_claim.release.object = object;
-    m_claim.release.at = at;
-    m_claim.seal = sealOf(m_sealBase, m_claim.release);
-    return std::exchange(t_release, m_claim.release);
-}
-
-void ObjectRelease::OutermostDrop::unclaim(const Release& outer) {
-    m_claim.seal = 0;
-    m_claim.release.object = nullptr;
-    t_release = outer;
-}
-
-ObjectRelease::HandOverList* ObjectRelease::listOfTheDropReleasing(const Object& dying) {
-    const void* const mark = dying.m_release_mark.load(std::memory_order_relaxed);
-    if (!mark) return nullptr;
-    // The mark is only a name: which drop it names, and what that drop releases now, comes from
-    // this thread's own module or from the claim as the kernel reads it.
-    Release release = t_release;
-    if (release.drop != mark) {
-        Claim claim;
-        if (!readClaim(mark, &claim, sizeof claim) ||
-            claim.seal != sealOf(sealBase(claim.thread, claim.release.drop), claim.release) ||
-            claim.release.drop != mark || claim.thread != thisThread())
-            return nullptr;
-        release = claim.release;
-    }
-    // Releasing this object, above this destructor on the same stack within the reach of a drop.
-    if (release.object != &dying || release.at - stackPosition() >= kStackReach) return nullptr;
-    return &static_cast<OutermostDrop*>(const_cast<void*>(mark))->m_handedOver;
-}
-
-void ObjectRelease::handOver(HandOverList& list, std::shared_ptr<void> object) { list.push_back(std::move(object)); }
-
-void ObjectRelease::OutermostDrop::freeOneAfterAnother() {
+void ObjectRelease::OutermostDrop::finish() {
     // Each from this drop's frame, so that the stack they take stays bounded; what their
-    // destructors hand over in turn joins the same list.
-    while (!m_handedOver.empty()) {
-        std::shared_ptr<void> last = std::move(m_handedOver.back());
-        m_handedOver.pop_back();
-        freeObject(last);
+    // destructors hand over in turn joins the same list. The record is found again after each,
+    // since other drops' records come and go around it.
+    ThreadDrops::Record* record = m_drops.recordOf(this);
+    if (!record) return;
+    while (!record->handedOver.empty()) {
+        std::shared_ptr<void> last = std::move(record->handedOver.back());
+        record->handedOver.pop_back();
+        if (last.use_count() == 1) {
+            record = releaseLast(last);
+        } else {
+            last.reset();
+            record = m_drops.recordOf(this);
+        }
     }
+    m_drops.remove(this);
+}
+
+void ObjectRelease::handOverGrowing(HandOverList& list, std::shared_ptr<void> object) {
+    list.push_back(std::move(object));
 }
 
 template <typename Visit>

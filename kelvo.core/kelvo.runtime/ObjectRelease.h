@@ -29,21 +29,36 @@ class Object;
 // without /proc): there every drop frees iteratively.
 //
 // A release need not destroy the object (a deleter that does not delete or defers, an aliasing
-// pointer whose count is another object's), and another thread may lock a weak pointer between
-// the drop's test of the count and its release, so that the object dies later, elsewhere. So the
-// drop marks the object with itself, and a destructor hands over only to a drop that, by facts of
-// the destructor's own thread and stack, is releasing that very object right now, above it on the
-// same stack: its own module's drop says so in a thread-local; another module's in a sealed claim
-// in its frame, which the destructor has the kernel read (process_vm_readv), so that a mark whose
-// drop is gone, or belongs to another thread, is read safely and refused. A destructor that finds
-// no such drop frees its objects as an outermost drop of its own. So every drop frees its own
-// objects before it returns, also while a destructor has switched the thread to another stack in
-// the middle of an outermost drop (a coroutine's yield), and after such a suspended drop is
-// abandoned with its stack. The tests are in kelvo.runtime/tests/ObjectReleaseTest.cpp.
+// pointer whose count is another object's), another thread may lock a weak pointer between the
+// drop's test of the count and its release, and a destructor may switch the thread to another
+// stack in the middle of a release (a coroutine's yield). So a destructor hands over only to the
+// drop whose release of this very object is in progress on its own thread, innermost, and above
+// it on the same stack within the reach of a drop: the thread's drops in progress (ThreadDrops)
+// say so, one record per drop, which the drop alone adds and removes, in whatever order drops end.
+// Every copy of the runtime that has met this one (the Python modules meet beside their shared
+// type registry) reads the same records, so that a chain whose links switch copies hands over to
+// one drop. Nothing here follows a pointer that another drop or thread may have left stale, and
+// nothing asks the kernel. A destructor that finds no such drop frees its objects as an outermost
+// drop of its own. The tests are in kelvo.runtime/tests/ObjectReleaseTest.cpp and
+// ObjectReleaseAcrossCopiesTest.cpp.
 class ObjectRelease {
 public:
     // What an outermost drop frees one after another.
     using HandOverList = std::vector<std::shared_ptr<void>>;
+
+    // The outermost drops in progress on one thread, for destructors in every copy that has met.
+    class ThreadDrops;
+    // Answers the calling thread's drops: what a copy of the runtime hands to another to meet.
+    using ThreadDropsOf = ThreadDrops& (*)();
+    // The name under which copies exchange their meeting points (a Python capsule's name beside
+    // the type registry): copies of another layout carry another name and do not meet.
+    static constexpr const char* kMeetingName = "kelvo.object_release.thread_drops.1";
+    // This copy's own way to the thread's drops, for another copy to meet it by.
+    static const ThreadDropsOf* meetingPoint();
+    // Reads the threads' drops through the meeting point of another copy from now on, unless this
+    // copy met another already; whether it reads them through that point now. Meet before this
+    // copy drops anything: it reads a thread's drops once, on its first drop on that thread.
+    static bool meet(const ThreadDropsOf* point);
 
     // The object fields of a dying object (the classes may be incomplete where a destructor is
     // defined inline).
@@ -101,39 +116,34 @@ private:
     // Sets the thread's floor from its stack's bounds; whether the drop stands above it.
     static bool drawFloor();
 
-    // An outermost drop's release of an object in progress: the drop, the object and where on
-    // the stack the release stands.
-    struct Release {
-        const void* drop;
-        const void* object;
-        std::uintptr_t at;
+    // How far below the top of a thread's stack drops free their objects in place, and how far
+    // below a release a destructor that the release runs may stand.
+    static constexpr std::uintptr_t kStackReach = 64 * 1024;
+
+    // One outermost drop in progress on a thread, as destructors see it (ThreadDrops keeps them).
+    struct DropRecord {
+        const void* drop;         // the drop's frame: whose record it is
+        const void* releasing;    // the object whose release is in progress, or null
+        std::uintptr_t at;        // where on the stack that release stands
+        HandOverList handedOver;  // what destructors handed over to the drop
     };
-    // What an outermost drop's frame says of its release in progress, for destructors in any
-    // module to read: the release and the drop's thread, sealed while the release lasts. The
-    // seal mixes every other word, so that the frame's bytes once the release is over (the seal
-    // cleared, or the rest overwritten in part by later frames, which hold dying objects' addresses
-    // as a matter of course) or bytes that never were a claim do not pass for one.
-    struct Claim {
-        std::uintptr_t seal;
-        std::uintptr_t thread;
-        Release release;
-    };
-    // A claim's seal: the words that stay for the drop's life (its thread and itself) mixed once
-    // into a base, then the release's words into that.
-    static std::uintptr_t sealBase(std::uintptr_t thread, const void* drop);
-    static std::uintptr_t sealOf(std::uintptr_t base, const Release& release);
-    // The list of the outermost drop that is releasing the dying object on this thread, above it
-    // on the same stack; null where no drop is.
-    static HandOverList* listOfTheDropReleasing(const Object& dying);
+
+    // The list of the drop whose release of the dying object is in progress on this thread,
+    // innermost and above this destructor on the same stack within a drop's reach; null where no
+    // drop's is.
+    [[gnu::always_inline]] static HandOverList* listOfTheDropReleasing(const Object& dying) {
+        DropRecord* const innermost = *t_stack.innermost;
+        if (!innermost || innermost->releasing != &dying || innermost->at - stackPosition() >= kStackReach)
+            return nullptr;
+        return &innermost->handedOver;
+    }
 
     // The drop below the floor of an object that no outermost drop releases: frees its objects one
     // at a time, then, one after another, what their destructors handed over.
     class OutermostDrop {
     public:
         OutermostDrop();
-        ~OutermostDrop() {
-            if (!m_handedOver.empty()) freeOneAfterAnother();
-        }
+        ~OutermostDrop() { finish(); }
         OutermostDrop(const OutermostDrop&) = delete;
         OutermostDrop& operator=(const OutermostDrop&) = delete;
 
@@ -147,52 +157,48 @@ private:
         }
 
     private:
-        friend class ObjectRelease;  // reads the claim and hands over to the list
-
-        // Drops the object. As its last owner, marks it and claims its release first, so that its
-        // destructor, should the release destroy it, hands what it holds over here. (Another
-        // owner keeps it, unmarked.)
+        // Drops the object; as its last owner, through releaseLast.
         template <typename T>
         void freeObject(std::shared_ptr<T>& object) {
             if (object.use_count() != 1) return object.reset();
-            const Release outer = claim(object.get(), stackPosition());
-            object.reset();
-            unclaim(outer);
+            std::shared_ptr<void> last(std::move(object));
+            releaseLast(last);
         }
-        // Marks the object, claims its release and publishes it as this module's on the thread;
-        // answers the release it stands in for, which unclaim puts back.
-        Release claim(void* object, std::uintptr_t at);
-        void unclaim(const Release& outer);
-        void freeOneAfterAnother();
+        // Drops an object of which it is the last owner, recording the release for the object's
+        // destructor to find; answers the drop's record after.
+        DropRecord* releaseLast(std::shared_ptr<void>& object);
+        // Frees what was handed over, one after another, then removes the drop's record.
+        void finish();
 
-        Claim m_claim;  // first, so that one read takes it
-        HandOverList m_handedOver;
-        std::uintptr_t m_sealBase;
+        ThreadDrops& m_drops;  // the thread's, as this copy read them when the drop began
     };
 
     template <typename T>
     static void handOver(HandOverList& list, std::shared_ptr<T>& field) {
-        if (!ownsNothing(field)) handOver(list, std::shared_ptr<void>(std::move(field)));
+        if (ownsNothing(field)) return;
+        if (list.size() == list.capacity()) return handOverGrowing(list, std::move(field));
+        list.emplace_back(std::move(field));
     }
     template <typename T>
     static void handOver(HandOverList& list, std::vector<std::shared_ptr<T>>& fields) {
         for (std::shared_ptr<T>& field : fields) handOver(list, field);
     }
-    static void handOver(HandOverList& list, std::shared_ptr<void> object);
+    // Grows the list, out of line: destructors' hand-overs stay small.
+    [[gnu::noinline]] static void handOverGrowing(HandOverList& list, std::shared_ptr<void> object);
     // Calls visit on each object in the value and in the lists inside it.
     template <typename Visit>
     static void forEachObject(Any& value, const Visit& visit);
 
     // The thread's stack as the release sees it, in one plain value that every destructor reads
-    // cheaply: where drops free their objects in place.
+    // cheaply: where drops free their objects in place, and the thread's drops, which this copy
+    // reads through its meeting point when it draws the floor.
     struct Stack {
         std::uintptr_t floor;
         std::uintptr_t room;
+        ThreadDrops* drops;
+        DropRecord* const* innermost;  // the drops' innermost record
     };
     static inline thread_local Stack t_stack{};
-    // This module's outermost drop whose release is in progress on this thread (the innermost,
-    // where drops nest): compared with a dying object's mark, never followed unless it matches.
-    static inline thread_local Release t_release{};
 };
 
 }  // namespace Kelvo::Core

@@ -5,32 +5,26 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sched.h>
-#include <sys/mman.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <ucontext.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
-#include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "ReleaseTestSupport.h"
 #include "Sample/Node.h"
 
 namespace {
 
+using namespace Kelvo::Testing;
 using Kelvo::Core::Any;
 
 // How each object of a chain holds the next: a single-object field, a list field, an extra value,
@@ -113,125 +107,6 @@ void dropOnThread(std::shared_ptr<Sample::Node>& head, std::size_t stackSize, st
     pthread_join(thread, nullptr);
 }
 
-// A coroutine's stack of its own: mapped apart from the thread's, with an unmapped guard below it
-// that makes an overrun fault rather than write over other memory.
-class CoroutineStack {
-public:
-    explicit CoroutineStack(std::size_t size) : m_size(size) {
-        void* mapped =
-            mmap(nullptr, kGuard + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-        if (mapped == MAP_FAILED || mprotect(mapped, kGuard, PROT_NONE) != 0) {
-            std::perror("mapping a coroutine's stack");
-            std::abort();
-        }
-        m_mapped = static_cast<char*>(mapped);
-    }
-    ~CoroutineStack() { unmap(); }
-    CoroutineStack(const CoroutineStack&) = delete;
-    CoroutineStack& operator=(const CoroutineStack&) = delete;
-
-    char* low() const { return m_mapped + kGuard; }
-    std::size_t size() const { return m_size; }
-    // Gives the stack back, frames and all, as a scheduler that drops a suspended coroutine does.
-    void unmap() {
-        if (m_mapped) munmap(m_mapped, kGuard + m_size);
-        m_mapped = nullptr;
-    }
-
-private:
-    static constexpr std::size_t kGuard = 64 * 1024;  // wider than any frame that could step over it
-    std::size_t m_size;
-    char* m_mapped = nullptr;
-};
-
-// ThreadSanitizer follows threads, not stacks: each switch between contexts tells it which one runs.
-#if defined(__SANITIZE_THREAD__)  // GCC's sign of ThreadSanitizer
-#define KELVO_TEST_THREAD_SANITIZED
-#elif defined(__has_feature)  // clang's
-#if __has_feature(thread_sanitizer)
-#define KELVO_TEST_THREAD_SANITIZED
-#endif
-#endif
-#ifdef KELVO_TEST_THREAD_SANITIZED
-#include <sanitizer/tsan_interface.h>
-#endif
-
-// A function run on a stack of its own, switched to and from by the thread it runs on, as a
-// scheduler's resume and yield do. Its body starts at the first resume; when the body returns,
-// the coroutine switches back for good.
-class Coroutine {
-public:
-    Coroutine(CoroutineStack& stack, std::function<void()> body) : m_body(std::move(body)) {
-        getcontext(&m_context);
-        m_context.uc_stack.ss_sp = stack.low();
-        m_context.uc_stack.ss_size = stack.size();
-        m_context.uc_link = nullptr;  // the body never returns through here: see start()
-        makecontext(&m_context, &Coroutine::start, 0);
-#ifdef KELVO_TEST_THREAD_SANITIZED
-        m_fiber = __tsan_create_fiber(0);
-#endif
-    }
-    ~Coroutine() {
-#ifdef KELVO_TEST_THREAD_SANITIZED
-        __tsan_destroy_fiber(m_fiber);
-#endif
-    }
-    Coroutine(const Coroutine&) = delete;
-    Coroutine& operator=(const Coroutine&) = delete;
-
-    // Runs the coroutine until it yields or its body returns.
-    void resume() {
-        Coroutine* const resumer = s_running;  // a coroutine may resume another
-        s_running = this;
-#ifdef KELVO_TEST_THREAD_SANITIZED
-        m_resumerFiber = __tsan_get_current_fiber();
-        __tsan_switch_to_fiber(m_fiber, 0);
-#endif
-        swapcontext(&m_resumerContext, &m_context);
-        s_running = resumer;
-    }
-    // From the coroutine's own stack: back to whoever resumed it.
-    static void yield() {
-        Coroutine& self = *s_running;
-#ifdef KELVO_TEST_THREAD_SANITIZED
-        __tsan_switch_to_fiber(self.m_resumerFiber, 0);
-#endif
-        swapcontext(&self.m_context, &self.m_resumerContext);
-    }
-    bool finished() const { return m_finished; }
-
-private:
-    static void start() {
-        Coroutine& self = *s_running;
-        self.m_body();
-        self.m_finished = true;
-        yield();
-    }
-
-    std::function<void()> m_body;
-    ucontext_t m_context;
-    ucontext_t m_resumerContext;
-    bool m_finished = false;
-#ifdef KELVO_TEST_THREAD_SANITIZED
-    void* m_fiber = nullptr;
-    void* m_resumerFiber = nullptr;
-#endif
-    static inline thread_local Coroutine* s_running = nullptr;  // makecontext passes only ints
-};
-
-// Runs body to its end on a coroutine of the calling thread with a stack of stackSize bytes; body
-// gets the stack's low end.
-void runOnCoroutine(std::size_t stackSize, const std::function<void(std::uintptr_t stackLow)>& body) {
-    CoroutineStack stack(stackSize);
-    const auto stackLow = reinterpret_cast<std::uintptr_t>(stack.low());
-    Coroutine coroutine(stack, [&] { body(stackLow); });
-    coroutine.resume();
-    if (!coroutine.finished()) {
-        std::fprintf(stderr, "a coroutine yielded where it was to run to its end\n");
-        std::abort();
-    }
-}
-
 // Runs the drop on a coroutine of the calling thread with a stack of stackSize bytes of its own,
 // on a frame with about roomLeft bytes of it below (0: at its top).
 void dropOnCoroutine(std::shared_ptr<Sample::Node>& head, std::size_t stackSize, std::size_t roomLeft) {
@@ -281,53 +156,6 @@ TEST(ObjectRelease, AnObjectSharedWithAnotherOwnerOutlivesTheDrop) {
     EXPECT_TRUE(sharedTail.expired());
 }
 
-// Hides /proc from this process in a mount namespace of its own (as root), so that glibc cannot
-// read the main thread's stack bounds, as in a chroot or sandbox without /proc. Answers why not
-// where it cannot, or "" once hidden.
-std::string hideProc() {
-    if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
-    // Private first: the hiding mount must not reach the machine's own namespace.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return std::string("making / private: ") + std::strerror(errno);
-    if (mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
-        return std::string("mounting over /proc: ") + std::strerror(errno);
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-        pthread_attr_destroy(&attributes);
-        return "the main thread's stack bounds stay readable without /proc";
-    }
-    return "";
-}
-
-// Why /proc cannot be hidden here ("" where it can), tried in a child process.
-std::string procHidingRefusal() {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return std::string("pipe: ") + std::strerror(errno);
-    const pid_t child = fork();
-    if (child == 0) {
-        const std::string refusal = hideProc();
-        _exit(write(pipeEnds[1], refusal.data(), refusal.size()) < 0);
-    }
-    close(pipeEnds[1]);
-    std::string refusal;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) refusal.append(buffer, n);
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return refusal.empty() ? "the trial child failed" : refusal;
-    return refusal;
-}
-
-// In a death test's child: hides /proc, or exits 2 saying why it cannot.
-void hideProcOrExit() {
-    const std::string refusal = hideProc();
-    if (!refusal.empty()) {
-        std::fprintf(stderr, "cannot hide /proc: %s\n", refusal.c_str());
-        _exit(2);
-    }
-}
-
 // Hides /proc, then frees a long chain of each kind by a drop on a coroutine; exits 0 when every
 // chain was freed (a fault in the drop kills the process).
 [[noreturn]] void freeChainsWithoutProc(std::size_t stackSize, std::size_t roomLeft) {
@@ -343,21 +171,6 @@ void hideProcOrExit() {
     }
     _exit(0);
 }
-
-// The least of the stack that a first drop starts with below: 4 KiB, or 8 KiB under
-// AddressSanitizer, whose allocator takes a few KiB of stack of its own.
-#if defined(__SANITIZE_ADDRESS__)  // GCC's sign of AddressSanitizer
-#define KELVO_TEST_ADDRESS_SANITIZED
-#elif defined(__has_feature)  // clang's
-#if __has_feature(address_sanitizer)
-#define KELVO_TEST_ADDRESS_SANITIZED
-#endif
-#endif
-#ifdef KELVO_TEST_ADDRESS_SANITIZED
-constexpr std::size_t kLeastRoom = 8 * 1024;
-#else
-constexpr std::size_t kLeastRoom = 4 * 1024;
-#endif
 
 // Tests of drops where the main thread's stack bounds cannot be read. Skipped where /proc cannot
 // be hidden; each death test runs in a fresh process (the child runs this program anew), so that
@@ -407,11 +220,6 @@ void dropChainThatYields() {
     link(*yielding, chain(link, 1000, g_rest));
     std::weak_ptr<Sample::Node> tail;
     chain(link, 1000, tail, std::move(yielding)).reset();
-}
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "%s\n", what.c_str());
-    _exit(1);
 }
 
 // Drops chains of each kind and length on the main context; fails unless each is freed by the
@@ -473,25 +281,6 @@ TEST_F(ObjectReleaseWithoutStackBounds, EachDropFreesItsOwnWhileAnotherIsSuspend
 }
 
 // ---- Whatever a last owner or another thread does ----
-
-// Where a drop happens: near the top of the main thread's stack, where drops recurse; 100 KiB
-// further down, below the floor; or on a coroutine's stack of its own.
-using Place = void (*)(const std::function<void()>& drop);
-[[gnu::noinline]] void nearTheTop(const std::function<void()>& drop) { drop(); }
-[[gnu::noinline]] void farDown(const std::function<void()>& drop) {
-    // A size the compiler cannot know and both ends used around the drop: clang shrinks a buffer
-    // of known size to what is used, and calls the drop in its place once nothing follows.
-    volatile std::size_t size = 100 * 1024;
-    volatile char* below = static_cast<char*>(__builtin_alloca(size));
-    below[0] = 0;
-    drop();
-    below[size - 1] = 0;
-}
-void onACoroutine(const std::function<void()>& drop) {
-    runOnCoroutine(64 * 1024, [&](std::uintptr_t) { drop(); });
-}
-const std::pair<const char*, Place> kPlaces[] = {
-    {"near the top", &nearTheTop}, {"far down", &farDown}, {"on a coroutine", &onACoroutine}};
 
 // A target object with a chain of 1,000 behind it, and the shared pointer to it that a holder's
 // field is to take, the last owner of its count, whose release may leave the target alive: the
@@ -602,28 +391,6 @@ public:
     static inline std::atomic<long> s_living{0};
 };
 
-// A round number that one thread passes and the other awaits, blocking: a round costs no CPU time
-// while the other thread waits for one, however busy the machine.
-class Baton {
-public:
-    void pass(int round) {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_round = round;
-        }
-        m_passed.notify_one();
-    }
-    void await(int round) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_passed.wait(lock, [&] { return m_round == round; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_passed;
-    int m_round = -1;
-};
-
 // Main drops, far down its stack, holders of chains of three counted nodes, while another thread,
 // far down its own, locks a weak pointer to each chain's head and holds what it locked until main's
 // drop has returned. The holder's drop first frees a child that tells the other thread the drop has
@@ -681,6 +448,143 @@ TEST(ObjectRelease, AWeakPointerLockedOnAnotherThreadDuringADropFreesOnThatThrea
     });
     locker.join();
     EXPECT_EQ(CountedNode::s_living.load(), 0);
+}
+
+// ---- A release in its middle: suspended, or held open while another thread frees its object ----
+
+// A host object whose destructor yields to whoever resumed its coroutine. As the owner of an
+// aliasing pointer's count, it suspends that pointer's release in its middle, the target alive.
+class YieldingOwner {
+public:
+    ~YieldingOwner() { Coroutine::yield(); }
+};
+
+// A target with a chain of 1,000 behind it, held by its real owner here and by a holder's field
+// through an aliasing pointer whose count is a yielding owner's.
+class TargetOfASuspendedRelease {
+public:
+    TargetOfASuspendedRelease()
+        : m_target(std::make_shared<Sample::Node>()), m_holder(std::make_shared<Sample::Node>()) {
+        kChainLinks[0].second(*m_target, chain(kChainLinks[0].second, 1000, m_tail));
+        m_holder->setDynamic("parent",
+                             Any(std::shared_ptr<Sample::Node>(std::make_shared<YieldingOwner>(), m_target.get())));
+    }
+    // The holder's drop: its coroutine yields in the middle of the target's release.
+    void dropHolder() { m_holder.reset(); }
+    // The real owner's drop; whether what the target held was freed by the time it returned.
+    bool freeTarget() {
+        m_target.reset();
+        return m_tail.expired();
+    }
+
+private:
+    std::shared_ptr<Sample::Node> m_target;
+    std::shared_ptr<Sample::Node> m_holder;
+    std::weak_ptr<Sample::Node> m_tail;
+};
+
+// Two drops, each suspended on its own coroutine in the middle of a release, resumed in either
+// order: once both have returned nothing names either, and each target, freed later on its drop's
+// own stack (a pool's, handed to the next coroutine), frees what it holds.
+TEST(ObjectRelease, DropsSuspendedInTheMiddleOfAReleaseMayEndInAnyOrder) {
+    for (const std::array<int, 2>& order : {std::array<int, 2>{0, 1}, std::array<int, 2>{1, 0}}) {
+        const std::string resumed = "resumed " + std::to_string(order[0]) + " then " + std::to_string(order[1]);
+        PooledStacks stacks(2, 64 * 1024);
+        TargetOfASuspendedRelease targets[2];
+        std::unique_ptr<Coroutine> drops[2];
+        for (int i : {0, 1}) {
+            drops[i] =
+                std::make_unique<Coroutine>(stacks.low(i), stacks.size(), [&targets, i] { targets[i].dropHolder(); });
+            drops[i]->resume();
+            ASSERT_FALSE(drops[i]->finished()) << "the drop did not yield in the middle of the release";
+        }
+        for (int i : order) {
+            drops[i]->resume();
+            ASSERT_TRUE(drops[i]->finished()) << resumed;
+        }
+        for (int i : {0, 1}) {
+            bool freed = false;
+            Coroutine later(stacks.low(i), stacks.size(), [&targets, &freed, i] { freed = targets[i].freeTarget(); });
+            later.resume();
+            EXPECT_TRUE(freed) << "the target of drop " << i << ", " << resumed << ", freed on its stack";
+        }
+    }
+}
+
+// A drop suspended in the middle of a release takes nothing of the thread's other drops: neither
+// the target it is releasing, freed by its real owner far down the thread's own stack, nor a chain
+// dropped on the coroutine stack right below its own (stacks carved from one pool).
+TEST(ObjectRelease, ADropSuspendedInTheMiddleOfAReleaseTakesNothingOfOtherDrops) {
+    PooledStacks stacks(2, 32 * 1024);
+    TargetOfASuspendedRelease target;
+    Coroutine suspended(stacks.low(0), stacks.size(), [&] { target.dropHolder(); });
+    suspended.resume();
+    ASSERT_FALSE(suspended.finished()) << "the drop did not yield in the middle of the release";
+
+    bool chainFreed = false;
+    Coroutine below(stacks.low(1), stacks.size(), [&] {
+        std::weak_ptr<Sample::Node> tail;
+        chain(kChainLinks[0].second, 10000, tail).reset();
+        chainFreed = tail.expired();
+    });
+    below.resume();
+    EXPECT_TRUE(chainFreed) << "a chain dropped on the coroutine right below kept what it held";
+    bool targetFreed = false;
+    farDown([&] { targetFreed = target.freeTarget(); });
+    EXPECT_TRUE(targetFreed) << "the target, freed far down the thread's own stack, kept what it held";
+
+    suspended.resume();
+    EXPECT_TRUE(suspended.finished());
+}
+
+// A host object whose destructor runs what it is given: it holds a release open meanwhile.
+class OwnerThatWaits {
+public:
+    explicit OwnerThatWaits(std::function<void()> meanwhile) : m_meanwhile(std::move(meanwhile)) {}
+    ~OwnerThatWaits() { m_meanwhile(); }
+
+private:
+    std::function<void()> m_meanwhile;
+};
+
+// An object may die on another thread in the middle of its release by a drop (an aliasing
+// pointer's, whose count's owner waits for that thread meanwhile): it frees what it holds there,
+// also where that thread's stack lies right below the drop's, within a drop's reach of it.
+TEST(ObjectRelease, AnObjectThatDiesOnAnotherThreadInTheMiddleOfItsReleaseFreesThere) {
+    constexpr std::size_t kDropStack = 128 * 1024;  // the drop, 22 KiB above its low end, is below its floor
+    constexpr std::size_t kOtherStack = 48 * 1024;  // the other thread's, at 20 KiB, below its own
+    CoroutineStack memory(kOtherStack + kDropStack);
+    char* const otherLow = memory.low();
+    char* const dropLow = otherLow + kOtherStack;
+
+    auto target = std::make_shared<Sample::Node>();
+    std::weak_ptr<Sample::Node> tail;
+    kChainLinks[0].second(*target, chain(kChainLinks[0].second, 1000, tail));
+    auto holder = std::make_shared<Sample::Node>();
+    Baton releasing;
+    Baton died;
+    const auto waits = [&] {
+        releasing.pass(1);
+        died.await(1);
+    };
+    holder->setDynamic("parent",
+                       Any(std::shared_ptr<Sample::Node>(std::make_shared<OwnerThatWaits>(waits), target.get())));
+
+    bool freedThere = false;
+    {
+        ThreadOnStack other(otherLow, kOtherStack, [&] {
+            releasing.await(1);
+            atStackPosition(reinterpret_cast<std::uintptr_t>(otherLow) + 20 * 1024, [&] {
+                target.reset();
+                freedThere = tail.expired();
+            });
+            died.pass(1);
+        });
+        ThreadOnStack drop(dropLow, kDropStack, [&] {
+            atStackPosition(reinterpret_cast<std::uintptr_t>(dropLow) + 24 * 1024, [&] { holder.reset(); });
+        });
+    }
+    EXPECT_TRUE(freedThere) << "the target, freed on the other thread in the middle of its release, kept what it held";
 }
 
 }  // namespace

@@ -68,6 +68,13 @@ std::nullptr_t unresolvablePath() {
     return nullptr;
 }
 
+// SortedAssignment::nameOf, with a variable's name read in place: the walk and the loop over the
+// entries read one for every member they pass.
+const std::string& segmentName(const Node* node) {
+    if (node && node->isVarDeclaration()) return static_cast<const VarDeclaration*>(node)->name();
+    return SortedAssignment::nameOf(node);
+}
+
 // Names are made in one allocation: the length is summed first, then the parts are copied
 // into the dots between them.
 char* copyPart(char* at, const std::string& part) { return std::copy(part.begin(), part.end(), at) + 1; }
@@ -79,13 +86,24 @@ std::string memberName(const std::string& owner, const std::string& member) {
     return name;
 }
 
-// The name of an object created on a path: the start's name and the members up to `last`.
+// The name of an object created on a path: the start's name and the members up to `last`. Empty
+// when one of those members is gone: host code called since the walk passed it (a factory, a host
+// class's getDynamic or setDynamic) let go of the document that declares it, and the name the tree
+// gives can no longer be read.
 std::string pathName(const std::string& start, const SortedAssignment::Path& path, std::size_t last) {
     std::size_t length = start.size();
-    for (std::size_t i = 1; i <= last; ++i) length += 1 + SortedAssignment::nameOf(path.peek(i)).size();
-    std::string name(length, '.');
+    std::size_t read = 1;
+    for (; read <= last; ++read) {
+        const Node* segment = path.peek(read);
+        if (!segment) break;
+        length += 1 + segmentName(segment).size();
+    }
+    const bool gone = read <= last;
+    // One object is returned on every path, so that it is built in place.
+    std::string name(gone ? 0 : length, '.');
+    if (gone) return name;
     char* at = copyPart(name.data(), start);
-    for (std::size_t i = 1; i <= last; ++i) at = copyPart(at, SortedAssignment::nameOf(path.peek(i)));
+    for (std::size_t i = 1; i <= last; ++i) at = copyPart(at, segmentName(path.peek(i)));
     return name;
 }
 
@@ -103,7 +121,15 @@ Any Evaluator::newInstanceOf(const NodePtr& member, const ObjectPtr& owner) {
     return type ? Any(m_expr_evaluator->createInstance(type->asModelDeclaration(), owner)) : Any();
 }
 
-ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
+// Host code runs inside an evaluation: factories, static methods, operators, and the getDynamic,
+// setDynamic and callDynamic of host classes. It may let go of the last owner of a document the
+// evaluation reads (a library whose model the evaluated one extends, and whose members it assigns),
+// or of the pointer the caller handed in. So nothing read from the tree is kept across such a call
+// as a raw pointer or as a reference to a name a node owns: the evaluated model, each entry's target
+// member and each member a walk passes are held, and a link read again after such a call is read
+// anew, ending the evaluation as on any gone link when its node is gone by then.
+ObjectPtr Evaluator::evalModel(const ModelDeclPtr& requested) {
+    const ModelDeclPtr model = requested;
     if (!model) return nullptr;
     // Each run starts clean and leaves nothing behind, also when an exception ends it.
     struct RunScope {
@@ -143,18 +169,19 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& model) {
         ObjectPtr walkedTarget;
         const ObjectPtr& target = instanceAt(root, targetPath, 1, walkedTarget);
         if (!target) return nullptr;
-        const Node* member = targetPath.peek(targetPath.size() - 1);
+        // Held, with its name, across the value's host code and the target's setDynamic.
+        const NodePtr member = targetPath.back();
         if (!member) return unresolvablePath();
-        const std::string& memberName = SortedAssignment::nameOf(member);
+        const std::string& memberName = segmentName(member.get());
 
         // A declaration without a value receives a new instance of its member's model.
         const ExprPtr& expression = assignment->value();
-        Any value = expression ? m_expr_evaluator->evalDynamic(expression) : newInstanceOf(targetPath.back(), target);
+        Any value = expression ? m_expr_evaluator->evalDynamic(expression) : newInstanceOf(member, target);
 
         if (value.isObject()) adopt(value.asObject(), target, memberName);
         if (value.isUndefined()) {
             if (m_expr_evaluator->metGoneLink()) return nullptr;  // the line is written
-            if (!expression && typeGone(member)) return unresolvablePath();
+            if (!expression && typeGone(member.get())) return unresolvablePath();
             // The path's text is built only when the line is written.
             if (spdlog::should_log(spdlog::level::debug))
                 SPDLOG_DEBUG("Failed to evaluate value of assignment to {}", assignment->targetPathAsString());
@@ -193,19 +220,23 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const SortedAssignment::Path& p
     if (!start) return unresolvablePath();
     const bool fromConst = isConstModel(start);
     ObjectPtr walked = root;
+    ModelDeclPtr constModel;  // held for its name
     if (fromConst) {
-        walked = m_expr_evaluator->createInstance(path.front()->asModelDeclaration(), nullptr);
+        constModel = path.front()->asModelDeclaration();
+        walked = m_expr_evaluator->createInstance(constModel, nullptr);
         if (!walked) return nullptr;  // an ancestor of the const model is gone
     }
-    // What the names of created objects start with: the const model's name, else the root's model's.
-    const std::string& startName = fromConst            ? SortedAssignment::nameOf(start)
+    // What the names of created objects start with: the const model's name, else the root's model's
+    // (which the root holds).
+    const std::string& startName = fromConst            ? constModel->name()
                                    : root->m_model_decl ? root->m_model_decl->name()
                                                         : root->m_name;
 
     for (std::size_t i = 1; i + offset < path.size(); ++i) {
-        const Node* segment = path.peek(i);
+        // Held, with its name, across the walked object's getDynamic and setDynamic and the factory.
+        const NodePtr segment = path[i];
         if (!segment) return unresolvablePath();
-        const std::string& member = SortedAssignment::nameOf(segment);
+        const std::string& member = segmentName(segment.get());
         Any value = walked->getDynamic(member);
         if (!value.isUndefined()) {
             ObjectPtr next = value.asObject();
@@ -217,7 +248,10 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const SortedAssignment::Path& p
         if (!type) return unresolvablePath();
         ObjectPtr created = m_expr_evaluator->createInstance(type, walked);
         if (!created) return nullptr;  // an ancestor of its model is gone
-        if (!type->isConst()) created->m_name = pathName(startName, path, i);
+        if (!type->isConst()) {
+            created->m_name = pathName(startName, path, i);
+            if (created->m_name.empty()) return unresolvablePath();  // a member passed before is gone
+        }
         walked->setDynamic(member, Any(created));
         walked = std::move(created);
     }

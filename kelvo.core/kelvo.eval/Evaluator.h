@@ -28,8 +28,11 @@ public:
     // the evaluation follows a link of the tree that was set and whose node is gone (an extends,
     // a resolved type, member, method or overload, a bound node: each dropped with its document),
     // since it could not give what the tree describes; either logs "target type not found". A
-    // link never set means "not set" as before. Problems in expressions are reported as error
-    // records and skip their assignment.
+    // link never set means "not set" as before. Host code that the evaluation calls (a factory, a
+    // static method, an operator, a host class's getDynamic, setDynamic or callDynamic) may let go
+    // of a document the tree links to: the evaluation holds what it read across each such call
+    // and completes on it, or ends as above where it follows a link again whose node is gone by
+    // then. Problems in expressions are reported as error records and skip their assignment.
     // Exceptions are not caught: the std::runtime_error of a dynamic value read as the wrong kind
     // (for example "Any does not represent a Real" for a vector assigned to a real field), and
     // whatever a registered method throws, end the evaluation and reach the caller unchanged.

@@ -44,7 +44,8 @@ public:
         m_raw = node.get();
     }
     // The node while it lives, without taking a reference: for a read on one thread that ends
-    // before anything could free the node (the evaluator's, while it reads a tree).
+    // before anything could free the node (the evaluator's between its calls into host code, which
+    // may let go of the node's document; across such a call it holds get()'s pointer instead).
     NodeClass* peek() const { return m_node.expired() ? nullptr : m_raw; }
     // Whether the link was set to a node, which may be gone since.
     bool wasSet() const { return m_raw != nullptr; }

@@ -76,6 +76,19 @@ else()
   set(python_package "")
   set(not_debian " (they come with that interpreter)")
 endif()
+# The interpreter the modules are built for, as the installed package records it: by the name that
+# keeps its version (python3 may lead to another version after an upgrade; python3.11 beside it
+# does not), else at its real path.
+set(KELVO_MODULES_PYTHON_EXECUTABLE ${python_path})
+get_filename_component(python_folder ${KELVO_MODULES_PYTHON} DIRECTORY)
+set(versioned_python ${python_folder}/python${modules_python_version})
+if(modules_python_version AND EXISTS ${versioned_python})
+  file(REAL_PATH ${versioned_python} versioned_path)
+  if(versioned_path STREQUAL python_path)
+    set(KELVO_MODULES_PYTHON_EXECUTABLE ${versioned_python})
+  endif()
+endif()
+
 # The install rules name the modules' folder under the prefix (DESTDIR honoured), where the former
 # module files are removed and the companions byte-compiled: an absolute folder is not one.
 if(KELVO_INSTALL AND IS_ABSOLUTE "${KELVO_INSTALL_PYTHONDIR}")

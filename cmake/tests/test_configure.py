@@ -131,6 +131,11 @@ def test_missing(case, options, said):
     assert output.count(" need ") == len(said) - said.count(INSTALL_DEPS), output
 
 
+def find_python38():
+    found = subprocess.run(["bash", SOURCE / "scripts" / "find-python38.sh"], stdout=subprocess.PIPE, text=True)
+    return found.stdout.strip() if found.returncode == 0 else None
+
+
 def generator_paragraph(python, is_what):
     return (f"Kelvo's class generator needs Python 3.9 or later: {python} (KELVO_PYTHON) {is_what}. Choose another "
             "interpreter with -DKELVO_PYTHON=<path>.")
@@ -138,21 +143,21 @@ def generator_paragraph(python, is_what):
 
 # An interpreter the class generator cannot run on stops the configure before the generator runs.
 GENERATOR_INTERPRETERS = [
-    # (case, the interpreter or how to find it, what the configure says it is)
-    ("python38", lambda: find_python38(), "is Python 3.8"),
-    ("missing", lambda: "/nonexistent/python3", "does not run (No such file or directory)"),
+    # (case, how to find the interpreter, its version)
+    ("python38", find_python38, "3.8"),
+    ("python2", lambda: PYTHON2, "2.7"),
 ]
 
 
-@pytest.mark.parametrize("case,interpreter,is_what", GENERATOR_INTERPRETERS,
+@pytest.mark.parametrize("case,interpreter,version", GENERATOR_INTERPRETERS,
                          ids=[case for case, _, _ in GENERATOR_INTERPRETERS])
-def test_unfit_generator_interpreter(case, interpreter, is_what):
+def test_unfit_generator_interpreter(case, interpreter, version):
     python = interpreter()
     if not python:
-        pytest.skip("no CPython 3.8 on this machine")
+        pytest.skip(f"no Python {version} on this machine")
     status, output, _ = configure(f"generator_{case}", f"-DKELVO_PYTHON={python}")
     assert status != 0
-    assert generator_paragraph(python, is_what) in output, output
+    assert generator_paragraph(python, f"is Python {version}") in output, output
     assert "Traceback" not in output and "class generator failed" not in output, output
     assert INSTALL_DEPS not in output, output
 
@@ -187,11 +192,6 @@ def test_newer_swig(tmp_path):
     status, output, _ = configure("newer_swig", "-DKELVO_BUILD_PYTHON=ON", f"-DSWIG_EXECUTABLE={real}")
     assert status == 0, output
     assert "tested with SWIG" not in output
-
-
-def find_python38():
-    found = subprocess.run(["bash", SOURCE / "scripts" / "find-python38.sh"], stdout=subprocess.PIPE, text=True)
-    return found.stdout.strip() if found.returncode == 0 else None
 
 
 # With the tests, whose host program embeds the interpreter and so links its library.

@@ -15,6 +15,15 @@ if(DEFINED KELVO_MODULES_PYTHON_FOUND AND NOT KELVO_MODULES_PYTHON_FOUND STREQUA
 endif()
 set(KELVO_MODULES_PYTHON_FOUND ${KELVO_MODULES_PYTHON} CACHE INTERNAL "The interpreter FindPython's cached results are for")
 
+# The install rules name the modules' folder under the prefix (DESTDIR honoured), where the former
+# module files are removed and the companions byte-compiled: an absolute folder is not one.
+if(KELVO_INSTALL AND IS_ABSOLUTE "${KELVO_INSTALL_PYTHONDIR}")
+  message(FATAL_ERROR "KELVO_INSTALL_PYTHONDIR is ${KELVO_INSTALL_PYTHONDIR}, an absolute folder; it names "
+                      "where the Python modules go relative to the install prefix. Configure with a folder "
+                      "relative to the prefix (-DKELVO_INSTALL_PYTHONDIR=lib/kelvo-python, say) and choose "
+                      "the prefix as you install (cmake --install <build> --prefix <folder>).")
+endif()
+
 # An interpreter that runs but is not Python 3 (a Python 2) is named as what it is, and nothing else
 # is asked of it; one that does not run is missing as such.
 kelvo_python_version(modules_python_version ${KELVO_MODULES_PYTHON})
@@ -59,9 +68,10 @@ set(KELVO_PYTHON_MODULE_SUFFIX "")
 if(Python3_SOABI)
   set(KELVO_PYTHON_MODULE_SUFFIX .${Python3_SOABI}${CMAKE_SHARED_MODULE_SUFFIX})
 elseif(Python3_Interpreter_FOUND)  # an interpreter not found is missing as such
+  string(CONCAT python_abi "need an interpreter that names the ABI of its extension modules, so that no "
+                           "other interpreter loads them")
   kelvo_unfit_interpreter(KELVO_BUILD_PYTHON "Kelvo's Python modules" "its Python modules" KELVO_MODULES_PYTHON
-                          "need an interpreter that names the ABI of its extension modules, so that no other interpreter loads them"
-                          "leaves sysconfig's SOABI unset")
+                          "${python_abi}" "leaves sysconfig's SOABI unset")
 endif()
 
 # Debian's interpreters have their headers and library in a package of their own; any other brings
@@ -76,6 +86,7 @@ else()
   set(python_package "")
   set(not_debian " (they come with that interpreter)")
 endif()
+
 # The interpreter the modules are built for, as the installed package records it: by the name that
 # keeps its version (python3 may lead to another version after an upgrade; python3.11 beside it
 # does not), else at its real path.
@@ -87,15 +98,6 @@ if(modules_python_version AND EXISTS ${versioned_python})
   if(versioned_path STREQUAL python_path)
     set(KELVO_MODULES_PYTHON_EXECUTABLE ${versioned_python})
   endif()
-endif()
-
-# The install rules name the modules' folder under the prefix (DESTDIR honoured), where the former
-# module files are removed and the companions byte-compiled: an absolute folder is not one.
-if(KELVO_INSTALL AND IS_ABSOLUTE "${KELVO_INSTALL_PYTHONDIR}")
-  message(FATAL_ERROR "KELVO_INSTALL_PYTHONDIR is ${KELVO_INSTALL_PYTHONDIR}, an absolute folder; it names "
-                      "where the Python modules go relative to the install prefix. Configure with a folder "
-                      "relative to the prefix (-DKELVO_INSTALL_PYTHONDIR=lib/kelvo-python, say) and choose "
-                      "the prefix as you install (cmake --install <build> --prefix <folder>).")
 endif()
 
 kelvo_need(KELVO_BUILD_PYTHON "Kelvo's Python modules" "its Python modules"

@@ -112,8 +112,8 @@ def python_package(prefix, scratch):
         "cmake_minimum_required(VERSION 3.25)\nproject(Host LANGUAGES CXX)\nfind_package(Kelvo REQUIRED)\n"
         "foreach(name IN ITEMS EXECUTABLE DIR EXECUTABLES DIRS)\n"
         '  message(STATUS "Kelvo_PYTHON_${name}=${Kelvo_PYTHON_${name}}")\nendforeach()\n')
-    done = subprocess.run([CMAKE, "-S", host, "-B", scratch / "host-build", "-G", "Ninja",
-                           f"-DCMAKE_PREFIX_PATH={prefix}"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    done = subprocess.run([CMAKE, "-S", host, "-B", scratch / "host-build", "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}"],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     assert done.returncode == 0, done.stdout
     said = dict(line[len("-- Kelvo_"):].split("=", 1) for line in done.stdout.splitlines()
                 if line.startswith("-- Kelvo_PYTHON_"))

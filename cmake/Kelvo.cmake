@@ -20,8 +20,9 @@ set(KELVO_SUFFIX_debug "_d")
 
 # What the options that are on need is looked for first, all of it, and what is missing stops the
 # configure once: kelvo_need() notes each missing dependency with the option that needs it and the
-# Debian packages that bring it, and kelvo_stop_if_missing() names every option with what it lacks,
-# so that one configure tells everything a machine misses.
+# Debian packages that bring it, kelvo_unfit_interpreter() an interpreter that is there but cannot
+# serve, and kelvo_stop_if_missing() names every option with what it lacks, so that one configure
+# tells everything a machine misses.
 #
 # kelvo_need(<option> <who needs> <without what> [<found variable> <what> <Debian packages>]...)
 # <option> is the option that turns the need off ("" when none does); <Debian packages> are
@@ -46,6 +47,42 @@ function(kelvo_need option who without)
   endwhile()
 endfunction()
 
+# kelvo_unfit_interpreter(<option> <who needs> <without what> <variable> <need> <what it is>)
+# Notes that the interpreter the cache variable <variable> names cannot serve, for the configure to
+# stop with the missing dependencies: a paragraph that says what <who needs> need and what the
+# interpreter is, and names <variable> to choose another (installing a package does not help);
+# <option> is the option that turns the need off ("" when none does). No semicolon in the texts:
+# the paragraphs are a CMake list.
+function(kelvo_unfit_interpreter option who without variable need is)
+  string(CONCAT paragraph "${who} ${need}: ${${variable}} (${variable}) ${is}. Choose another interpreter "
+                          "with -D${variable}=<path>")
+  if(option)
+    string(APPEND paragraph ", or configure with -D${option}=OFF to build Kelvo without ${without}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KELVO_MISSING_GROUPS unfit_${variable})
+  set_property(GLOBAL PROPERTY KELVO_MISSING_unfit_${variable}_PARAGRAPH "${paragraph}.")
+endfunction()
+
+# kelvo_python_version(<variable> <interpreter>)
+# Sets <variable> to the interpreter's version, "<major>.<minor>", asked in words that Python 2
+# answers as well; where it does not run, to "" and <variable>_PROBLEM to what went wrong.
+function(kelvo_python_version variable interpreter)
+  execute_process(COMMAND ${interpreter} -c "import sys; sys.stdout.write('%d.%d' % sys.version_info[:2])"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE version ERROR_VARIABLE problem)
+  if(status EQUAL 0 AND version MATCHES "^[0-9]+\\.[0-9]+$")
+    set(${variable} ${version} PARENT_SCOPE)
+    return()
+  endif()
+  string(STRIP "${problem}" problem)
+  if(NOT status MATCHES "^[0-9]+$")  # it did not start: the reason stands in status
+    set(problem "${status}")
+  elseif(problem STREQUAL "")
+    set(problem "exit status ${status}")
+  endif()
+  set(${variable} "" PARENT_SCOPE)
+  set(${variable}_PROBLEM "${problem}" PARENT_SCOPE)
+endfunction()
+
 # kelvo_words(<variable> <word>...): "a", "a and b", "a, b and c"; <variable>_MANY is 1 for more
 # than one word, 0 for one.
 function(kelvo_words variable)
@@ -59,9 +96,10 @@ function(kelvo_words variable)
   endif()
 endfunction()
 
-# Stops the configure when kelvo_need() noted anything missing: one paragraph per option (in the
-# order their needs were looked for), each naming what it lacks, the Debian packages that bring it
-# and the option that turns it off.
+# Stops the configure when kelvo_need() or kelvo_unfit_interpreter() noted anything: one paragraph
+# per option (in the order their needs were looked for), each naming what it lacks, the Debian
+# packages that bring it and the option that turns it off, and one per unfit interpreter; the script
+# that installs the packages is named only where a paragraph names packages.
 function(kelvo_stop_if_missing)
   get_property(groups GLOBAL PROPERTY KELVO_MISSING_GROUPS)
   if(NOT groups)
@@ -70,7 +108,13 @@ function(kelvo_stop_if_missing)
   set(pronouns it them)
   set(package_words package packages)
   set(paragraphs)
+  set(any_packages FALSE)
   foreach(group IN LISTS groups)
+    get_property(paragraph GLOBAL PROPERTY KELVO_MISSING_${group}_PARAGRAPH)
+    if(paragraph)  # an unfit interpreter's, whole
+      list(APPEND paragraphs "${paragraph}")
+      continue()
+    endif()
     foreach(property IN ITEMS OPTION WHO WITHOUT WHAT PACKAGES)
       get_property(${property} GLOBAL PROPERTY KELVO_MISSING_${group}_${property})
     endforeach()
@@ -82,13 +126,16 @@ function(kelvo_stop_if_missing)
       kelvo_words(PACKAGES ${PACKAGES})
       list(GET package_words ${PACKAGES_MANY} packages_word)
       string(APPEND paragraph " (Debian ${packages_word} ${PACKAGES})")
+      set(any_packages TRUE)
     endif()
     if(OPTION)
       string(APPEND paragraph ", or configure with -D${OPTION}=OFF to build Kelvo without ${WITHOUT}")
     endif()
     list(APPEND paragraphs "${paragraph}.")
   endforeach()
-  list(APPEND paragraphs "bash scripts/install-deps.sh in Kelvo's source folder installs every Debian package that Kelvo needs.")
+  if(any_packages)
+    list(APPEND paragraphs "bash scripts/install-deps.sh in Kelvo's source folder installs every Debian package that Kelvo needs.")
+  endif()
   list(JOIN paragraphs "\n" message)
   message(FATAL_ERROR "${message}")
 endfunction()

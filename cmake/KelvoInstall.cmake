@@ -58,12 +58,15 @@ kelvo_install_removes_former(Development ${KELVO_INSTALL_INCLUDEDIR} kelvo.eval/
 
 # The CMake package: find_package(Kelvo) finds spdlog (header-only, as the libraries use it).
 set(KELVO_PACKAGE_BUNDLES ${KELVO_BUNDLES})
+# The component Python adds a file to the package that names its interpreter and the modules'
+# folder, KelvoPython-<the interpreter's SOABI>.cmake, which KelvoConfig.cmake reads with every other
+# such file: modules installed for two interpreters into one prefix are each named, in whichever
+# order the two builds were installed, and an install for one interpreter replaces only its own.
+set(KELVO_PACKAGE_PYTHON_MODULES "")
 if(KELVO_BUILD_PYTHON)
-  set(KELVO_PACKAGE_PYTHONDIR ${KELVO_INSTALL_PYTHONDIR})
-  set(KELVO_PACKAGE_PYTHON ${KELVO_MODULES_PYTHON})
-else()
-  set(KELVO_PACKAGE_PYTHONDIR "")
-  set(KELVO_PACKAGE_PYTHON "")
+  set(KELVO_PACKAGE_PYTHON_MODULES ${PROJECT_BINARY_DIR}/KelvoPython-${Python3_SOABI}.cmake)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/KelvoPythonModules.cmake.in ${KELVO_PACKAGE_PYTHON_MODULES} @ONLY)
+  install(FILES ${KELVO_PACKAGE_PYTHON_MODULES} DESTINATION ${KELVO_INSTALL_CMAKEDIR} COMPONENT Python)
 endif()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KelvoConfig.cmake.in
   ${PROJECT_BINARY_DIR}/KelvoConfig.cmake

@@ -15,30 +15,64 @@ if(DEFINED KELVO_MODULES_PYTHON_FOUND AND NOT KELVO_MODULES_PYTHON_FOUND STREQUA
 endif()
 set(KELVO_MODULES_PYTHON_FOUND ${KELVO_MODULES_PYTHON} CACHE INTERNAL "The interpreter FindPython's cached results are for")
 
-# Everything from the one interpreter: its headers, and for the tests' host program its library.
-set(Python3_EXECUTABLE ${KELVO_MODULES_PYTHON})
-set(python_components Interpreter Development.Module)
-if(KELVO_BUILD_TESTS)
-  list(APPEND python_components Development.Embed)
+# The install rules name the modules' folder under the prefix (DESTDIR honoured), where the former
+# module files are removed and the companions byte-compiled: an absolute folder is not one.
+if(KELVO_INSTALL AND IS_ABSOLUTE "${KELVO_INSTALL_PYTHONDIR}")
+  message(FATAL_ERROR "KELVO_INSTALL_PYTHONDIR is ${KELVO_INSTALL_PYTHONDIR}, an absolute folder; it names "
+                      "where the Python modules go relative to the install prefix. Configure with a folder "
+                      "relative to the prefix (-DKELVO_INSTALL_PYTHONDIR=lib/kelvo-python, say) and choose "
+                      "the prefix as you install (cmake --install <build> --prefix <folder>).")
 endif()
-find_package(Python3 COMPONENTS ${python_components})
+
+# An interpreter that runs but is not Python 3 (a Python 2) is named as what it is, and nothing else
+# is asked of it; one that does not run is missing as such.
+kelvo_python_version(modules_python_version ${KELVO_MODULES_PYTHON})
+set(python_is_3 TRUE)
+if(modules_python_version AND modules_python_version VERSION_LESS 3)
+  set(python_is_3 FALSE)
+  kelvo_unfit_interpreter(KELVO_BUILD_PYTHON "Kelvo's Python modules" "its Python modules" KELVO_MODULES_PYTHON
+                          "need Python 3" "is Python ${modules_python_version}")
+endif()
+
+# Everything from the one interpreter: its headers, and for the tests' host program its library.
+if(python_is_3)
+  set(Python3_EXECUTABLE ${KELVO_MODULES_PYTHON})
+  set(python_components Interpreter Development.Module)
+  if(KELVO_BUILD_TESTS)
+    list(APPEND python_components Development.Embed)
+  endif()
+  find_package(Python3 COMPONENTS ${python_components})
+endif()
 find_package(SWIG 4.1 COMPONENTS python)
+kelvo_need(KELVO_BUILD_PYTHON "Kelvo's Python modules" "its Python modules" SWIG_FOUND "SWIG 4.1" swig)
+
+# The shared interface writes into SWIG 4.1's runtime (its type registry and cast lists), which
+# find_package takes as the least version, not the only one.
+if(SWIG_VERSION VERSION_GREATER_EQUAL 4.2)
+  message(WARNING "Kelvo's Python modules are tested with SWIG 4.1, whose runtime internals the shared "
+                  "interface writes; found SWIG ${SWIG_VERSION} (${SWIG_EXECUTABLE}), which may lay them "
+                  "out otherwise. Point SWIG_EXECUTABLE at a SWIG 4.1 to build what is tested.")
+endif()
+
+if(NOT python_is_3)
+  return()
+endif()
 
 # Every module file carries its interpreter's own suffix (EXT_SUFFIX, ".cpython-311-x86_64-linux-gnu.so"
 # for Debian's CPython 3.11), which FindPython gives as the SOABI between the dots: another
 # interpreter finds no module file of its own there, so it refuses the modules instead of loading
 # them, and builds for two interpreters sit side by side. An interpreter that names no ABI (its
-# SOABI unset) cannot serve: a module named for it would load in any interpreter.
+# SOABI unset) cannot serve: a module named for it would load in any interpreter. Installing a
+# package does not change that; choosing another interpreter does.
 set(KELVO_PYTHON_MODULE_SUFFIX "")
-set(python_names_its_abi TRUE)
 if(Python3_SOABI)
   set(KELVO_PYTHON_MODULE_SUFFIX .${Python3_SOABI}${CMAKE_SHARED_MODULE_SUFFIX})
 elseif(Python3_Interpreter_FOUND)  # an interpreter not found is missing as such
-  set(python_names_its_abi FALSE)
+  string(CONCAT python_abi "need an interpreter that names the ABI of its extension modules, so that no "
+                           "other interpreter loads them")
+  kelvo_unfit_interpreter(KELVO_BUILD_PYTHON "Kelvo's Python modules" "its Python modules" KELVO_MODULES_PYTHON
+                          "${python_abi}" "leaves sysconfig's SOABI unset")
 endif()
-set(python_abi "an interpreter (KELVO_MODULES_PYTHON) that names the ABI of its extension modules, so that no "
-               "other interpreter loads them (sysconfig's SOABI, which ${KELVO_MODULES_PYTHON} leaves unset)")
-string(JOIN "" python_abi ${python_abi})
 
 # Debian's interpreters have their headers and library in a package of their own; any other brings
 # them with it.
@@ -52,23 +86,26 @@ else()
   set(python_package "")
   set(not_debian " (they come with that interpreter)")
 endif()
+
+# The interpreter the modules are built for, as the installed package records it: by the name that
+# keeps its version (python3 may lead to another version after an upgrade; python3.11 beside it
+# does not), else at its real path.
+set(KELVO_MODULES_PYTHON_EXECUTABLE ${python_path})
+get_filename_component(python_folder ${KELVO_MODULES_PYTHON} DIRECTORY)
+set(versioned_python ${python_folder}/python${modules_python_version})
+if(modules_python_version AND EXISTS ${versioned_python})
+  file(REAL_PATH ${versioned_python} versioned_path)
+  if(versioned_path STREQUAL python_path)
+    set(KELVO_MODULES_PYTHON_EXECUTABLE ${versioned_python})
+  endif()
+endif()
+
 kelvo_need(KELVO_BUILD_PYTHON "Kelvo's Python modules" "its Python modules"
-           SWIG_FOUND "SWIG 4.1" swig
            Python3_Interpreter_FOUND "the interpreter ${KELVO_MODULES_PYTHON}" ""
            Python3_Development.Module_FOUND "the Python headers of ${KELVO_MODULES_PYTHON}${not_debian}"
-           "${python_package}"
-           python_names_its_abi "${python_abi}" "")
+           "${python_package}")
 if(KELVO_BUILD_TESTS)
   kelvo_need(KELVO_BUILD_TESTS "Kelvo's tests" "its tests"
              Python3_Development.Embed_FOUND "the Python library of ${KELVO_MODULES_PYTHON}${not_debian}"
              "${python_package}")
 endif()
-
-# The shared interface writes into SWIG 4.1's runtime (its type registry and cast lists), which
-# find_package takes as the least version, not the only one.
-if(SWIG_VERSION VERSION_GREATER_EQUAL 4.2)
-  message(WARNING "Kelvo's Python modules are tested with SWIG 4.1, whose runtime internals the shared "
-                  "interface writes; found SWIG ${SWIG_VERSION} (${SWIG_EXECUTABLE}), which may lay them "
-                  "out otherwise. Point SWIG_EXECUTABLE at a SWIG 4.1 to build what is tested.")
-endif()
-

@@ -8,7 +8,8 @@
 # module is imported. Then two builds of the runtime and of a bundle built from generated sources,
 # in different folders, must be identical, and a parent project without SWIG must configure. Where
 # the machine has CPython 3.8, the Python modules are built for it and its Python tests run, and
-# installed, they are imported from the prefix by the interpreter the package names: 3.8. Last,
+# installed, they are imported from the prefix by the interpreter the package names: 3.8, and
+# installed with build/ into one prefix, whose package then names the modules of both. Last,
 # the C++ and Python tests run again under the sanitizers, the object release's tests under
 # ThreadSanitizer, and each fuzz target for a minute.
 #
@@ -58,6 +59,9 @@ if python38=$(bash scripts/find-python38.sh); then
   cmake --install build-py38 --prefix "$outside/prefix38" >/dev/null
   cmake -S examples/consumer -B "$outside/consumer38" -G Ninja -DCMAKE_PREFIX_PATH="$outside/prefix38" >/dev/null
   ctest --test-dir "$outside/consumer38" --output-on-failure --no-tests=error -R python_modules
+  stage "installing build/ and build-py38/ into one prefix: the package names the modules of both"
+  KELVO_OTHER_INTERPRETER_BUILD_DIR="$PWD/build-py38" \
+    ctest --test-dir build --output-on-failure --no-tests=error -R '^kelvo_install_package_names$'
 else
   stage "skipped: the Python tests under CPython 3.8, which this machine does not have"
 fi

@@ -63,10 +63,37 @@ def python_without_soabi():
 
 
 PYTHON_WITHOUT_SOABI = python_without_soabi()
+# What installing a package cannot mend is mended by choosing another interpreter: the paragraph
+# names the option that chooses it, and the script that installs the packages is not named for it.
+CHOOSE_ANOTHER_MODULES_PYTHON = (
+    "Choose another interpreter with -DKELVO_MODULES_PYTHON=<path>, or configure with -DKELVO_BUILD_PYTHON=OFF to "
+    "build Kelvo without its Python modules.")
 PYTHON_WITHOUT_ABI = (
-    "Kelvo's Python modules need an interpreter (KELVO_MODULES_PYTHON) that names the ABI of its extension modules, "
-    f"so that no other interpreter loads them (sysconfig's SOABI, which {PYTHON_WITHOUT_SOABI} leaves unset), not "
-    "found here. Install it, or configure with -DKELVO_BUILD_PYTHON=OFF to build Kelvo without its Python modules.")
+    "Kelvo's Python modules need an interpreter that names the ABI of its extension modules, so that no other "
+    f"interpreter loads them: {PYTHON_WITHOUT_SOABI} (KELVO_MODULES_PYTHON) leaves sysconfig's SOABI unset. "
+    + CHOOSE_ANOTHER_MODULES_PYTHON)
+
+
+def python2():
+    """A Python 2.7: the machine's own, or else Debian's interpreter answering as 2.7 does when asked
+    its version (FindPython and Kelvo's configure ask sys.version_info), which is all a configure
+    asks of an interpreter before it refuses a Python 2."""
+    real = shutil.which("python2.7")  # a pyenv shim may stand there for a version pyenv lacks
+    if real and subprocess.run([real, "-c", "import sys; sys.exit(sys.version_info[:2] != (2, 7))"],
+                               capture_output=True).returncode == 0:
+        return real
+    folder = SCRATCH / "python2"
+    (folder / "site").mkdir(parents=True, exist_ok=True)
+    (folder / "site" / "sitecustomize.py").write_text("import sys\nsys.version_info = (2, 7, 18, 'final', 0)\n")
+    python = folder / "python2.7"
+    python.write_text(f'#!/bin/sh\nPYTHONPATH={folder / "site"} exec /usr/bin/python3 "$@"\n')
+    python.chmod(0o755)
+    return python
+
+
+PYTHON2 = python2()
+PYTHON_2 = (f"Kelvo's Python modules need Python 3: {PYTHON2} (KELVO_MODULES_PYTHON) is Python 2.7. "
+            + CHOOSE_ANOTHER_MODULES_PYTHON)
 
 WITHOUT_GTEST = ["-DKELVO_BUILD_TESTS=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"]
 WITHOUT_BENCHMARK_AND_KDL = ["-DKELVO_BUILD_BENCHMARKS=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
@@ -76,25 +103,76 @@ WITHOUT_SWIG = ["-DKELVO_BUILD_PYTHON=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_SWIG=ON
 WITHOUT_PYTHON_LIBRARY = ["-DKELVO_BUILD_PYTHON=ON", "-DKELVO_BUILD_TESTS=ON",
                           "-DPython3_LIBRARY=/nonexistent/libpython3.so"]
 WITHOUT_ABI = ["-DKELVO_BUILD_PYTHON=ON", f"-DKELVO_MODULES_PYTHON={PYTHON_WITHOUT_SOABI}"]
+WITH_PYTHON_2 = ["-DKELVO_BUILD_PYTHON=ON", f"-DKELVO_MODULES_PYTHON={PYTHON2}"]
 
 MISSING = [
-    # (case, options, the paragraphs the configure stops with, in order)
-    ("gtest", WITHOUT_GTEST, [TESTS_WITHOUT_GTEST]),
-    ("benchmark_and_kdl", WITHOUT_BENCHMARK_AND_KDL, [BENCHMARKS_WITHOUT_BENCHMARK_AND_KDL]),
-    ("swig", WITHOUT_SWIG, [PYTHON_WITHOUT_SWIG]),
-    ("python_library", WITHOUT_PYTHON_LIBRARY, [TESTS_WITHOUT_PYTHON_LIBRARY]),
+    # (case, options, the paragraphs the configure stops with, in order, the line naming the
+    #  script that installs the packages last where it says it)
+    ("gtest", WITHOUT_GTEST, [TESTS_WITHOUT_GTEST, INSTALL_DEPS]),
+    ("benchmark_and_kdl", WITHOUT_BENCHMARK_AND_KDL, [BENCHMARKS_WITHOUT_BENCHMARK_AND_KDL, INSTALL_DEPS]),
+    ("swig", WITHOUT_SWIG, [PYTHON_WITHOUT_SWIG, INSTALL_DEPS]),
+    ("python_library", WITHOUT_PYTHON_LIBRARY, [TESTS_WITHOUT_PYTHON_LIBRARY, INSTALL_DEPS]),
     ("gtest_benchmark_and_swig", WITHOUT_GTEST + WITHOUT_BENCHMARK_AND_KDL + WITHOUT_SWIG,
-     [TESTS_WITHOUT_GTEST, BENCHMARKS_WITHOUT_BENCHMARK_AND_KDL, PYTHON_WITHOUT_SWIG]),
-    ("gtest_and_abi", WITHOUT_GTEST + WITHOUT_ABI, [TESTS_WITHOUT_GTEST, PYTHON_WITHOUT_ABI]),
+     [TESTS_WITHOUT_GTEST, BENCHMARKS_WITHOUT_BENCHMARK_AND_KDL, PYTHON_WITHOUT_SWIG, INSTALL_DEPS]),
+    ("abi", WITHOUT_ABI, [PYTHON_WITHOUT_ABI]),
+    ("gtest_and_abi", WITHOUT_GTEST + WITHOUT_ABI, [TESTS_WITHOUT_GTEST, PYTHON_WITHOUT_ABI, INSTALL_DEPS]),
+    # A Python 2 is what it is, not a missing interpreter, and nothing else is asked of it.
+    ("python2", WITH_PYTHON_2, [PYTHON_2]),
+    ("swig_and_python2", WITHOUT_SWIG + WITH_PYTHON_2, [PYTHON_2, PYTHON_WITHOUT_SWIG, INSTALL_DEPS]),
 ]
 
 
-@pytest.mark.parametrize("case,options,paragraphs", MISSING, ids=[case for case, _, _ in MISSING])
-def test_missing(case, options, paragraphs):
+@pytest.mark.parametrize("case,options,said", MISSING, ids=[case for case, _, _ in MISSING])
+def test_missing(case, options, said):
     status, output, _ = configure(f"missing_{case}", *options)
     assert status != 0
-    assert " ".join(paragraphs + [INSTALL_DEPS]) in output, output
-    assert output.count(" need ") == len(paragraphs), output
+    assert " ".join(said) in output, output
+    assert output.count(INSTALL_DEPS) == said.count(INSTALL_DEPS), output
+    assert output.count(" need ") == len(said) - said.count(INSTALL_DEPS), output
+
+
+def find_python38():
+    found = subprocess.run(["bash", SOURCE / "scripts" / "find-python38.sh"], stdout=subprocess.PIPE, text=True)
+    return found.stdout.strip() if found.returncode == 0 else None
+
+
+def generator_paragraph(python, is_what):
+    return (f"Kelvo's class generator needs Python 3.9 or later: {python} (KELVO_PYTHON) {is_what}. Choose another "
+            "interpreter with -DKELVO_PYTHON=<path>.")
+
+
+# An interpreter the class generator cannot run on stops the configure before the generator runs.
+GENERATOR_INTERPRETERS = [
+    # (case, how to find the interpreter, its version)
+    ("python38", find_python38, "3.8"),
+    ("python2", lambda: PYTHON2, "2.7"),
+]
+
+
+@pytest.mark.parametrize("case,interpreter,version", GENERATOR_INTERPRETERS,
+                         ids=[case for case, _, _ in GENERATOR_INTERPRETERS])
+def test_unfit_generator_interpreter(case, interpreter, version):
+    python = interpreter()
+    if not python:
+        pytest.skip(f"no Python {version} on this machine")
+    status, output, _ = configure(f"generator_{case}", f"-DKELVO_PYTHON={python}")
+    assert status != 0
+    assert generator_paragraph(python, f"is Python {version}") in output, output
+    assert "Traceback" not in output and "class generator failed" not in output, output
+    assert INSTALL_DEPS not in output, output
+
+
+def test_absolute_python_folder():
+    status, output, _ = configure("absolute_python_folder", "-DKELVO_BUILD_PYTHON=ON",
+                                  "-DKELVO_INSTALL_PYTHONDIR=/opt/kelvo-python")
+    assert status != 0
+    assert ("KELVO_INSTALL_PYTHONDIR is /opt/kelvo-python, an absolute folder; it names where the Python modules go "
+            "relative to the install prefix.") in output, output
+
+    # Without the install rules, the folder is never used.
+    status, output, _ = configure("absolute_python_folder", "-DKELVO_BUILD_PYTHON=ON", "-DKELVO_INSTALL=OFF",
+                                  "-DKELVO_INSTALL_PYTHONDIR=/opt/kelvo-python")
+    assert status == 0, output
 
 
 def test_newer_swig(tmp_path):
@@ -114,11 +192,6 @@ def test_newer_swig(tmp_path):
     status, output, _ = configure("newer_swig", "-DKELVO_BUILD_PYTHON=ON", f"-DSWIG_EXECUTABLE={real}")
     assert status == 0, output
     assert "tested with SWIG" not in output
-
-
-def find_python38():
-    found = subprocess.run(["bash", SOURCE / "scripts" / "find-python38.sh"], stdout=subprocess.PIPE, text=True)
-    return found.stdout.strip() if found.returncode == 0 else None
 
 
 # With the tests, whose host program embeds the interpreter and so links its library.

@@ -1,6 +1,8 @@
 """Installing over a prefix that holds an earlier release: the files that release installed and this
 one has moved or renamed are gone, and everything else is as a fresh install leaves it, with what
-the earlier release did not install kept."""
+the earlier release did not install kept. What the installed CMake package says of the Python
+modules: the interpreter they were built for, by the name that keeps its version, and, where builds
+for two interpreters are installed into one prefix, each of them."""
 
 import os
 import shutil
@@ -24,14 +26,17 @@ def prefix_in(root, staged):
     return root / PREFIX.lstrip("/") if staged else root
 
 
-def install(root, component, staged):
-    """Installs the component under root and returns the prefix's folder."""
+def install(root, component, staged, build=BUILD):
+    """Installs the component of the build (every component for None) under root and returns the
+    prefix's folder."""
     env = dict(os.environ)
     env.pop("DESTDIR", None)
     if staged:
         env["DESTDIR"] = str(root)
-    done = subprocess.run([CMAKE, "--install", BUILD, "--prefix", PREFIX if staged else root, "--component", component],
-                          env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    command = [CMAKE, "--install", build, "--prefix", PREFIX if staged else root]
+    if component:
+        command += ["--component", component]
+    done = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     assert done.returncode == 0, done.stdout
     return prefix_in(root, staged)
 
@@ -94,3 +99,84 @@ def test_install_over_an_earlier_release(scratch, component, staged):
     removed = sorted((fresh | set(kept)) - over)
     assert not removed, f"the install removed what it should keep: {removed}"
     assert over == fresh | set(kept)
+
+
+def python_package(prefix, scratch):
+    """What a host's find_package(Kelvo) under the prefix sets of the Python modules: the variables
+    Kelvo_PYTHON_EXECUTABLE, Kelvo_PYTHON_DIR and the lists Kelvo_PYTHON_EXECUTABLES and
+    Kelvo_PYTHON_DIRS."""
+    host = scratch / "host"
+    host.mkdir(parents=True, exist_ok=True)
+    # C++ as the language: spdlog's package, which Kelvo's finds, looks for the threads library.
+    (host / "CMakeLists.txt").write_text(
+        "cmake_minimum_required(VERSION 3.25)\nproject(Host LANGUAGES CXX)\nfind_package(Kelvo REQUIRED)\n"
+        "foreach(name IN ITEMS EXECUTABLE DIR EXECUTABLES DIRS)\n"
+        '  message(STATUS "Kelvo_PYTHON_${name}=${Kelvo_PYTHON_${name}}")\nendforeach()\n')
+    done = subprocess.run([CMAKE, "-S", host, "-B", scratch / "host-build", "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}"],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    assert done.returncode == 0, done.stdout
+    said = dict(line[len("-- Kelvo_"):].split("=", 1) for line in done.stdout.splitlines()
+                if line.startswith("-- Kelvo_PYTHON_"))
+    return (said["PYTHON_EXECUTABLE"], said["PYTHON_DIR"],
+            list(zip(said["PYTHON_EXECUTABLES"].split(";"), said["PYTHON_DIRS"].split(";"))))
+
+
+def modules_python(build):
+    """The interpreter a build folder's modules are built for, and its version "X.Y"."""
+    python = cached(build, "KELVO_MODULES_PYTHON")
+    version = subprocess.run([python, "-c", "import sys; print('%d.%d' % sys.version_info[:2])"],
+                             stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
+    return python, version
+
+
+def cached(build, name):
+    for line in (Path(build) / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith(name + ":"):
+            return line.split("=", 1)[1]
+    raise AssertionError(f"{build} has no {name} in its cache")
+
+
+def assert_names_its_interpreter(python_executable, build):
+    """The package names the interpreter of the build's modules by the name that keeps its version
+    (python3.11, not python3, which an upgrade may lead to another version)."""
+    python, version = modules_python(build)
+    assert Path(python_executable).name == f"python{version}", \
+        f"the package names {python_executable} for modules built for Python {version}"
+    assert os.path.samefile(python_executable, python), f"{python_executable} is not {python}"
+
+
+@pytest.mark.skipif("Python" not in COMPONENTS, reason="the build has no Python modules")
+def test_package_names_the_modules_interpreter(scratch):
+    prefix = install(scratch / "prefix", None, staged=False)
+    python_executable, python_dir, each = python_package(prefix, scratch)
+    assert_names_its_interpreter(python_executable, BUILD)
+    assert Path(python_dir) == prefix / python_folder(files_under(prefix))
+    assert each == [(python_executable, python_dir)]
+
+
+# A build for another interpreter than BUILD's (scripts/test.sh names build-py38, built for CPython
+# 3.8), installed into one prefix with BUILD, whole, as a plain `cmake --install` does.
+OTHER_BUILD = os.environ.get("KELVO_OTHER_INTERPRETER_BUILD_DIR")
+
+
+@pytest.mark.skipif(not OTHER_BUILD, reason="no build for another interpreter (KELVO_OTHER_INTERPRETER_BUILD_DIR "
+                                            "unset; scripts/test.sh names build-py38)")
+@pytest.mark.parametrize("last", ["other", "this"])
+def test_package_names_each_interpreters_modules(scratch, last):
+    builds = [BUILD, Path(OTHER_BUILD)] if last == "other" else [Path(OTHER_BUILD), BUILD]
+    versions = [modules_python(build)[1] for build in builds]
+    assert versions[0] != versions[1], f"both builds are for Python {versions[0]}"
+    for build in builds:
+        prefix = install(scratch / "prefix", None, staged=False, build=build)
+    python_executable, python_dir, each = python_package(prefix, scratch)
+
+    assert len(each) == 2, f"the package names {each}, not the modules of both interpreters"
+    for build, version in zip(builds, versions):
+        named = [(python, folder) for python, folder in each if os.path.samefile(python, modules_python(build)[0])]
+        assert len(named) == 1, f"the package names {each}, not once the modules for Python {version}"
+        assert_names_its_interpreter(named[0][0], build)
+        assert list(Path(named[0][1]).glob(f"_Lumeq.cpython-{version.replace('.', '')}-*")), \
+            f"{named[0][1]} holds no _Lumeq for Python {version}"
+    # The package's own: the modules of the build installed last, whose package file stands.
+    assert (python_executable, python_dir) in each
+    assert os.path.samefile(python_executable, modules_python(builds[-1])[0])

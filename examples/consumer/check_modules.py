@@ -2,8 +2,8 @@
 
     <python> -I check_modules.py <folder of the installed modules>
 
-<python> is the interpreter the modules were built for (the CMake package's Kelvo_PYTHON_EXECUTABLE),
-and runs each import.
+<python> is the interpreter the modules were built for (one of the CMake package's
+Kelvo_PYTHON_EXECUTABLES), and runs each import.
 
 Each interpreter runs with -I and the folder as the only addition to its module path, so a module
 found anywhere else (a build tree, PYTHONPATH) fails the check. A folder that holds no module, a

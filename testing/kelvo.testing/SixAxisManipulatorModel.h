@@ -1,7 +1,7 @@
 #pragma once
-// A canned robot model, declared as a front end would declare it: Demo::Arm, a six-axis serial
-// manipulator whose six links hang on six hinge joints, with a parameter record and a robot input
-// that routes commanded angles to two spring inputs.
+// A canned robot model: Demo::Arm, the example host program's six-axis serial manipulator, declared
+// from its one source (examples/SixAxisArm.h) into the builder's documents, with what the tests add:
+// a command the arm's robot input routes as the arm is evaluated.
 //
 //   base.position = (0, 0, 0); base.main_axis = z; base.normal = x        (a connector of the arm)
 //   linkI.start: at (0, 0, 0), main axis kJointAxes[I-1], normal x        (I = 1..6)
@@ -12,10 +12,11 @@
 //   jointI.mate.initial_angle = kInitialAngles[I-1]
 //   data.hinge_data = [stiff, flexible]; stiff.stiffness_around_normal = 1000
 //   input.angle_targets = [shoulder_spring, elbow_spring]
-//   command = Robotics::Signals::RobotInputSignal::create([0.25, -0.5], [], [], input)
-//   routed = input.process(command)
+//   command = Robotics::Signals::RobotInputSignal::create([0.25, -0.5], [], [], input)   (added)
+//   routed = input.process(command)                                                      (added)
 //
-// Evaluating it needs Math (for Vec3::fromXYZ), Physics, Physics1D, Physics3D, DriveTrain and
+// The constants are what SixAxisArm.h declares, as the tests expect to find them in the evaluated
+// arm. Evaluating it needs Math (for Vec3::fromXYZ), Physics, Physics1D, Physics3D, DriveTrain and
 // Robotics registered.
 
 #include <array>

@@ -54,9 +54,13 @@ public:
     //   `const std::vector<NodePtr>& v`), and the `const std::vector<NodePtr>&` itself, returned
     //   from a function that returns one (`return entry->getTargetPath();`), passed through one
     //   that returns its reference parameter, or kept in a reference member that a constructor
-    //   sets. g++ and clang warn about the returned path, g++ with -Wextra warns about and clang
-    //   refuses the reference member; the rest compiles silently, except that g++'s
-    //   -Wdangling-pointer (in -Wall) may see a pass-through that optimisation inlines.
+    //   sets. g++ and clang warn about the returned path. A reference member is caught only where
+    //   its constructor takes the Path (g++ with -Wextra warns, clang refuses); one whose
+    //   constructor takes the vector, `Holder(const std::vector<NodePtr>& v) : m_nodes(v) {}`,
+    //   given a path, compiles silently with both and dangles once the statement that made the
+    //   holder ends (a crash, or AddressSanitizer's stack-use-after-scope). The rest compiles
+    //   silently too, except that g++'s -Wdangling-pointer (in -Wall) may see a pass-through, or
+    //   such a member read in the function that made the holder, where optimisation inlines it.
     // - Reads are values, not references into storage: there is no data(), a `const NodePtr&` kept
     //   past its statement (`const NodePtr& larger = std::max(path[0], path[1]);`) dangles, and the
     //   iterators are proxies. Under -D_GLIBCXX_CONCEPT_CHECKS libstdc++ refuses them wherever it

@@ -18,6 +18,7 @@ Flags after a method: "mutating" (not const), "native" (no adapter and no regist
 A class flagged "onInit" has a hand-written onInit().
 """
 
+import io
 import re
 
 from . import names
@@ -67,8 +68,8 @@ class Method:
 
 
 class Operator:
-    def __init__(self, symbol, operands, result):
-        self.symbol, self.operands, self.result = symbol, operands, result
+    def __init__(self, symbol, operands, result, line):
+        self.symbol, self.operands, self.result, self.line = symbol, operands, result, line
 
 
 class ModelClass:
@@ -114,10 +115,29 @@ def _check_name(name, what, where):
         raise TableError(f"{where}: {what} name {name!r} {problem}")
 
 
+def _read_text(path):
+    """The table's text, refused with its path where it cannot be read as UTF-8 text."""
+    try:
+        with open(path, "rb") as table:
+            data = table.read()
+    except FileNotFoundError:
+        raise TableError(f"{path}: no such file") from None
+    except IsADirectoryError:
+        raise TableError(f"{path}: is a folder, not a table") from None
+    except OSError as error:
+        raise TableError(f"{path}: cannot be read ({error.strerror})") from None
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        line = data.count(b"\n", 0, error.start) + 1
+        raise TableError(f"{path}:{line}: not UTF-8 text (byte 0x{data[error.start]:02x})") from None
+
+
 def _logical_lines(path):
     """Comment-free lines; a method's parameter list may run over several lines."""
     pending, start = "", 0
-    with open(path, encoding="utf-8") as table:
+    # newline=None reads "\r\n" and "\r" as line ends, as a file opened in text mode does
+    with io.StringIO(_read_text(path), newline=None) as table:
         for number, raw in enumerate(table, 1):
             line = raw.split("#", 1)[0].rstrip()
             if not line.strip():
@@ -138,6 +158,8 @@ def parse_table(path):
         where = f"{path}:{number}"
         words = line.split()
         row = words[0]
+        if row in ("bundle", "include") and len(words) != 2:
+            raise TableError(f"{where}: {row} rows read: {row} <name>")
         if row == "bundle":
             bundle = Bundle(words[1], path)
             continue
@@ -149,7 +171,7 @@ def parse_table(path):
             if len(words) != 5 or words[1] not in names.OPERATOR_WORDS:
                 raise TableError(f"{where}: operator rows read: operator <+|-|*|/> <left> <right|-> <result>")
             operands = [parse_kind(w, where) for w in words[2:4] if w != "-"]
-            bundle.operators.append(Operator(words[1], operands, parse_kind(words[4], where)))
+            bundle.operators.append(Operator(words[1], operands, parse_kind(words[4], where), where))
         elif row == "class":
             match = re.fullmatch(r"class\s+([\w:]+)(?:\s*:\s*([\w:]+))?((?:\s+\w+)*)", line)
             if not match:
@@ -167,6 +189,8 @@ def parse_table(path):
             if current is None or len(words) != 3:
                 raise TableError(f"{where}: {row} rows read: {row} <name> <kind>, inside a class")
             _check_name(words[1], "field", where)
+            if any(f.name == words[1] for f in current.fields):
+                raise TableError(f"{where}: {current.qualified} declares {words[1]} twice")
             current.fields.append(Field(words[1], parse_kind(words[2], where), row == "narrow", where))
         elif row in ("method", "static"):
             match = _METHOD.match(line)
@@ -203,14 +227,23 @@ class Index:
                 if cls.qualified in self.classes:
                     raise TableError(f"{bundle.path}: {cls.qualified} is declared twice")
                 self.classes[cls.qualified] = cls
+        for bundle in bundles:
+            for operator in bundle.operators:
+                self._check_known(operator.operands + [operator.result], operator.line)
         for cls in self.classes.values():
             self._check(cls)
 
+    def _check_known(self, kinds, where):
+        for kind in kinds:
+            if kind.is_object and kind.element not in self.classes:
+                raise TableError(f"{where}: unknown class {kind.element}")
+
     def _check(self, cls):
         self.chain(cls)  # refuses unknown bases and cycles
+        for method in cls.methods:
+            self._check_known([p.kind for p in method.parameters] + [method.result], method.line)
         for field in cls.fields:
-            if field.kind.is_object and field.kind.element not in self.classes:
-                raise TableError(f"{field.line}: unknown class {field.kind.element}")
+            self._check_known([field.kind], field.line)
             inherited = self.inherited_field(cls, field.name)
             if field.narrowed:
                 if inherited is None:

@@ -54,6 +54,10 @@ def test_output_does_not_depend_on_the_order_of_the_tables(tmp_path, bundle):
     assert read_tree(tmp_path / "forward") == read_tree(tmp_path / "backward")
 
 
+# Bodies that are not a table's text: nothing at the table's path, or a folder there.
+MISSING, FOLDER = object(), object()
+
+# (case, what follows the bundle row (bytes: raw, undecoded), what the refusal says)
 BAD_TABLES = [
     ("unknown base", "class T::A : T::Missing\n", "unknown base T::Missing"),
     ("cyclic bases", "class T::A : T::B\nclass T::B : T::A\n", "form a cycle"),
@@ -82,15 +86,41 @@ BAD_TABLES = [
      "  field fView Real\n", "T.table:6: field name 'fView' is the view of the narrowed list f"),
     ("method named as a list's view", "class T::A\n  field f [T::A]\n  method fView() -> Real\n"
      "class T::B : T::A\n  narrow f [T::B]\n", "T.table:4: method name 'fView' is the view of the narrowed list f"),
+    ("field declared twice", "class T::A\n  field f Real\n  field f Int\n", "T.table:4: T::A declares f twice"),
+    ("list narrowed twice", "class T::A\n  field f [T::A]\nclass T::B : T::A\n  narrow f [T::B]\n  narrow f [T::B]\n",
+     "T.table:6: T::B declares f twice"),
+    ("operator on an unknown class", "operator * T::A T::Nothing T::A\nclass T::A\n",
+     "T.table:2: unknown class T::Nothing"),
+    ("operator giving an unknown class", "operator - T::A - [T::Nothing]\nclass T::A\n",
+     "T.table:2: unknown class T::Nothing"),
+    ("method taking an unknown class", "class T::A\n  static f(T::Nothing x) -> Real\n",
+     "T.table:3: unknown class T::Nothing"),
+    ("method giving an unknown class", "class T::A\n  method f() -> T::Nothing\n", "T.table:3: unknown class T::Nothing"),
+    ("bundle row without a name", "class T::A\nbundle\n", "T.table:3: bundle rows read: bundle <name>"),
+    ("include row without a header", "include\n", "T.table:2: include rows read: include <name>"),
+    ("table not in UTF-8", b"class T::A\n  field r\xe9sum\xe9 Real\n", "T.table:3: not UTF-8 text (byte 0xe9)"),
+    ("missing table", MISSING, "T.table: no such file"),
+    ("folder given as a table", FOLDER, "T.table: is a folder, not a table"),
 ]
+
+
+def place_table(path, body):
+    if body is FOLDER:
+        path.mkdir()
+    elif isinstance(body, bytes):
+        path.write_bytes(b"bundle T\n" + body)
+    elif body is not MISSING:
+        path.write_text("bundle T\n" + body)
 
 
 @pytest.mark.parametrize("name,body,message", BAD_TABLES, ids=[case[0] for case in BAD_TABLES])
 def test_table_errors_name_the_problem(tmp_path, name, body, message):
     table = tmp_path / "T.table"
-    table.write_text("bundle T\n" + body)
+    place_table(table, body)
     result = generate("T", tmp_path / "out", [str(table)])
     assert result.returncode == 1
+    # one line that names the table, no traceback
+    assert result.stderr.startswith(f"kelvo_classgen: {table}") and result.stderr.count("\n") == 1, result.stderr
     assert message in result.stderr
     assert not (tmp_path / "out").exists()
 

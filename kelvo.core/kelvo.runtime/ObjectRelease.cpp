@@ -186,7 +186,7 @@ bool ObjectRelease::drawFloor() {
 
 ObjectRelease::OutermostDrop::OutermostDrop() : m_drops(*t_stack.drops) {}
 
-ObjectRelease::DropRecord* ObjectRelease::OutermostDrop::releaseLast(std::shared_ptr<void>& object) {
+ObjectRelease::DropRecord* ObjectRelease::OutermostDrop::release(std::shared_ptr<void>& object) {
     // Recorded as the thread's innermost release first, so that the object's destructor, should
     // this release destroy it, hands what it holds over here. Another drop may become the
     // innermost meanwhile (a destructor's yield): the record is found again by its drop after.
@@ -208,12 +208,7 @@ void ObjectRelease::OutermostDrop::finish() {
     while (!record->handedOver.empty()) {
         std::shared_ptr<void> last = std::move(record->handedOver.back());
         record->handedOver.pop_back();
-        if (last.use_count() == 1) {
-            record = releaseLast(last);
-        } else {
-            last.reset();
-            record = m_drops.recordOf(this);
-        }
+        record = release(last);
     }
     m_drops.remove(this);
 }

@@ -22,16 +22,16 @@ class Object;
 // modules gets no more stack than one within a module. A drop above the floor costs one
 // comparison: its members free their objects as they always would, one destructor inside the
 // other. A drop below the floor becomes an outermost drop: it frees its objects itself, one at a
-// time, and the destructor of each object it releases as that object's last owner hands that
-// object's objects over to it instead of freeing them; once its own are freed, it frees those one
-// after another. A position outside the thread's stack (a coroutine's own stack) counts as below
+// time, and the destructor of each object that one of its releases destroys hands that object's
+// objects over to it instead of freeing them; once its own are freed, it frees those one after
+// another. A position outside the thread's stack (a coroutine's own stack) counts as below
 // the floor, and so does every position of a thread whose bounds cannot be read (the main thread
 // without /proc): there every drop frees iteratively.
 //
 // A release need not destroy the object (a deleter that does not delete or defers, an aliasing
-// pointer whose count is another object's), another thread may lock a weak pointer between the
-// drop's test of the count and its release, and a destructor may switch the thread to another
-// stack in the middle of a release (a coroutine's yield). So a destructor hands over only to the
+// pointer whose count is another object's, another owner, or another thread's weak pointer locked
+// in the meantime), and a destructor may switch the thread to another stack in the middle of a
+// release (a coroutine's yield). So a destructor hands over only to the
 // drop whose release of this very object is in progress on its own thread, innermost, and above
 // it on the same stack within the reach of a drop: the thread's drops in progress (ThreadDrops)
 // say so, one record per drop, which the drop alone adds and removes, in whatever order drops end.
@@ -39,8 +39,10 @@ class Object;
 // type registry) reads the same records, so that a chain whose links switch copies hands over to
 // one drop. Nothing here follows a pointer that another drop or thread may have left stale, and
 // nothing asks the kernel. A destructor that finds no such drop frees its objects as an outermost
-// drop of its own. The tests are in kelvo.runtime/tests/ObjectReleaseTest.cpp and
-// ObjectReleaseAcrossCopiesTest.cpp.
+// drop of its own. (What the records cannot tell: a release suspended in its middle whose object
+// lives on and dies on another stack of the thread less than the reach below, before any other
+// drop starts there; what it holds waits for the suspended drop. The README says more.) The tests
+// are in kelvo.runtime/tests/ObjectReleaseTest.cpp and ObjectReleaseAcrossCopiesTest.cpp.
 class ObjectRelease {
 public:
     // What an outermost drop frees one after another.
@@ -157,16 +159,14 @@ private:
         }
 
     private:
-        // Drops the object; as its last owner, through releaseLast.
         template <typename T>
         void freeObject(std::shared_ptr<T>& object) {
-            if (object.use_count() != 1) return object.reset();
-            std::shared_ptr<void> last(std::move(object));
-            releaseLast(last);
+            std::shared_ptr<void> released(std::move(object));
+            release(released);
         }
-        // Drops an object of which it is the last owner, recording the release for the object's
-        // destructor to find; answers the drop's record after.
-        DropRecord* releaseLast(std::shared_ptr<void>& object);
+        // Drops the object, recording the release for its destructor to find, should the release
+        // destroy it; answers the drop's record after.
+        DropRecord* release(std::shared_ptr<void>& object);
         // Frees what was handed over, one after another, then removes the drop's record.
         void finish();
 

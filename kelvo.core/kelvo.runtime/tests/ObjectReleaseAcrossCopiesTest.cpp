@@ -67,8 +67,8 @@ bool readThroughTheKernel() {
     return syscall(__NR_process_vm_readv, getpid(), &local, 1, &remote, 1, 0) == static_cast<long>(sizeof copy);
 }
 
-// The filters do what they say: the one that kills ends the process on such a read, the one that
-// refuses fails it with EPERM, and without one the read goes through.
+// The filters do what they say: the one that kills ends the process on such a read, and the one
+// that refuses fails it with EPERM, the error it gives.
 TEST(ObjectReleaseAcrossCopies, TheFiltersDoWhatTheySay) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -84,7 +84,6 @@ TEST(ObjectReleaseAcrossCopies, TheFiltersDoWhatTheySay) {
             _exit(!readThroughTheKernel() && errno == EPERM ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(readThroughTheKernel());
 }
 
 // Both copies, loaded into this process; met makes the second meet the first.

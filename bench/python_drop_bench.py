@@ -4,7 +4,7 @@ copy of the runtime. Run by hand:
 
     /usr/bin/python3 bench/python_drop_bench.py [build/python]
 
-Prints the CPU time per object, best of several repeats, of dropping a chain of 20,000 objects whose
+Prints the CPU time per object, best of several interleaved rounds, of dropping a chain of 100,000 objects whose
 links switch modules at every link, beside the same objects held side by side in a Python list.
 The chain should cost at most 1.5 times as much.
 """
@@ -27,7 +27,7 @@ import Tarnel_d  # noqa: E402
 
 MAKES = [Lumeq.Object, Tarnel.Vec3, Kestu_d.Charges_Material, Haptor.Shaft, Tarnel_d.Vec3, Dimra.CollisionGroup,
          Fenvo.Links_RigidLink, Fenvo_d.Links_RigidLink]
-OBJECTS = 20000
+OBJECTS = 100000
 
 
 def chain_switching_modules():
@@ -44,21 +44,21 @@ def side_by_side():
     return [MAKES[i % len(MAKES)]() for i in range(OBJECTS)]
 
 
-def microseconds_per_object(make, repeats=5):
-    best = float("inf")
-    for _ in range(repeats):
-        made = make()
-        start = time.process_time()
-        made.clear()
-        best = min(best, time.process_time() - start)
-    return best / OBJECTS * 1e6
+def seconds_to_drop(make):
+    made = make()
+    start = time.process_time()
+    made.clear()
+    return time.process_time() - start
 
 
-def main():
-    chain = microseconds_per_object(chain_switching_modules)
-    side = microseconds_per_object(side_by_side)
-    print(f"a chain switching modules at every link   {chain:.3f} us per object")
-    print(f"the same objects side by side             {side:.3f} us per object")
+def main(rounds=9):
+    # Interleaved rounds, best of each: a change in the machine's load shows in both alike.
+    chain = side = float("inf")
+    for _ in range(rounds):
+        chain = min(chain, seconds_to_drop(chain_switching_modules))
+        side = min(side, seconds_to_drop(side_by_side))
+    print(f"a chain switching modules at every link   {chain / OBJECTS * 1e6:.3f} us per object")
+    print(f"the same objects side by side             {side / OBJECTS * 1e6:.3f} us per object")
     print(f"chain / side by side                      {chain / side:.2f}")
 
 

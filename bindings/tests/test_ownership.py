@@ -169,6 +169,27 @@ def test_a_chain_across_modules_is_freed_on_a_small_thread_stack():
         assert run_python(script) == "freed\n", (stack_kib, modules, run, action)
 
 
+# The same chain, switching modules at every link, left alive when the interpreter exits, which
+# frees it as it clears the modules: under any filter, the exit is a clean one.
+CHAIN_ALIVE_AT_EXIT = """
+import Dimra, Fenvo, Fenvo_d, Haptor, Kestu_d, Lumeq, Tarnel, Tarnel_d
+makes = [Lumeq.Object, Tarnel.Vec3, Kestu_d.Charges_Material, Haptor.Shaft, Tarnel_d.Vec3, Dimra.CollisionGroup,
+         Fenvo.Links_RigidLink, Fenvo_d.Links_RigidLink]
+head = None
+for i in range(100000):
+    node = makes[i % len(makes)]()
+    if head is not None:
+        node.setDynamic("next", Lumeq.Any(head))
+    head = node
+print("exiting")
+"""
+
+
+def test_a_chain_across_modules_alive_at_exit_is_freed_by_a_clean_exit():
+    for action in [None, KILLS, REFUSES]:
+        assert run_python(forbidding(action) + CHAIN_ALIVE_AT_EXIT) == "exiting\n", action
+
+
 LEAK_PROBE = """
 import gc, resource
 {imports}

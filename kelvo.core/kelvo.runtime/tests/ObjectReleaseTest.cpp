@@ -392,22 +392,38 @@ public:
 };
 
 // Main drops, far down its stack, holders of chains of three counted nodes, while another thread,
-// far down its own, locks a weak pointer to each chain's head and holds what it locked until main's
-// drop has returned. The holder's drop first frees a child that tells the other thread the drop has
-// begun, which then locks at a moment that moves through the rest of the drop from round to round. A lock that
-// comes between the drop's test of the head's count and its release leaves the other thread the
-// head's last owner: the head dies there, and must free its chain on that thread, not hand it to
+// far down its own, locks a weak pointer to each chain's head and holds what it locked across
+// main's release of the head, letting go of it while main's drop is still freeing what was handed
+// over to it. The holder's drop first frees a child that tells the other thread the drop has begun,
+// which then locks at a moment that moves through the rest of the drop from round to round. A lock
+// that comes before the head's release leaves the other thread the head's last owner: the head dies
+// there, in the middle of main's drop, and must free its chain on that thread, not hand it to
 // main's drop. Every counted node must be freed, and nothing raced.
 TEST(ObjectRelease, AWeakPointerLockedOnAnotherThreadDuringADropFreesOnThatThread) {
     constexpr int kRounds = 20000;
     Baton published;                         // main: the round's head is published
     Baton taken;                             // the other thread: it holds a weak pointer to it
-    Baton dropped;                           // main: the holder's drop has returned
+    Baton waiting;                           // main: its drop waits, the head released
+    Baton letGo;                             // the other thread: it let go of what it locked
     static std::atomic<int> s_dropping{-1};  // the round whose drop has begun
     static int s_round = 0;
     class SignallingNode : public Sample::Node {
     public:
         ~SignallingNode() override { s_dropping.store(s_round); }
+    };
+    // Handed over to main's drop by a child's release, so freed after the head's release: holds the
+    // drop until the other thread has let go.
+    class WaitingNode : public Sample::Node {
+    public:
+        WaitingNode(Baton& waiting, Baton& letGo) : m_waiting(waiting), m_letGo(letGo) {}
+        ~WaitingNode() override {
+            m_waiting.pass(s_round);
+            m_letGo.await(s_round);
+        }
+
+    private:
+        Baton& m_waiting;
+        Baton& m_letGo;
     };
     std::weak_ptr<Sample::Node> head;
     std::thread locker([&] {
@@ -421,8 +437,10 @@ TEST(ObjectRelease, AWeakPointerLockedOnAnotherThreadDuringADropFreesOnThatThrea
                     if (spins % 1024 == 1023) std::this_thread::yield();
                 for (volatile int wait = round * 7919 % 4096; wait > 0; wait = wait - 1) {
                 }
-                const std::shared_ptr<Sample::Node> locked = watched.lock();
-                dropped.await(round);
+                std::shared_ptr<Sample::Node> locked = watched.lock();
+                waiting.await(round);
+                locked.reset();  // the head's last owner, where the lock came first
+                letGo.pass(round);
             }
         });
     });
@@ -433,9 +451,13 @@ TEST(ObjectRelease, AWeakPointerLockedOnAnotherThreadDuringADropFreesOnThatThrea
             chainHead->parent()->setDynamic("parent",
                                             Any(std::shared_ptr<Sample::Node>(std::make_shared<CountedNode>())));
             auto holder = std::make_shared<Sample::Node>();
-            // The signal, then children whose release puts some time between it and the head's.
+            // The signal, then children whose release puts some time between it and the head's;
+            // the last of them holds the node that waits.
             std::vector<Any> children{Any(std::make_shared<SignallingNode>())};
             for (int i = 0; i < 16; ++i) children.emplace_back(std::make_shared<Sample::Node>());
+            auto holdsTheWait = std::make_shared<Sample::Node>();
+            holdsTheWait->setDynamic("parent", Any(std::make_shared<WaitingNode>(waiting, letGo)));
+            children.emplace_back(std::move(holdsTheWait));
             holder->setDynamic("children", Any(std::move(children)));
             head = chainHead;
             holder->setDynamic("parent", Any(std::move(chainHead)));
@@ -443,7 +465,6 @@ TEST(ObjectRelease, AWeakPointerLockedOnAnotherThreadDuringADropFreesOnThatThrea
             published.pass(round);
             taken.await(round);
             holder.reset();
-            dropped.pass(round);
         }
     });
     locker.join();

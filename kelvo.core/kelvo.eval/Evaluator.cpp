@@ -68,13 +68,6 @@ std::nullptr_t unresolvablePath() {
     return nullptr;
 }
 
-// SortedAssignment::nameOf, with a variable's name read in place: the walk and the loop over the
-// entries read one for every member they pass.
-const std::string& segmentName(const Node* node) {
-    if (node && node->isVarDeclaration()) return static_cast<const VarDeclaration*>(node)->name();
-    return SortedAssignment::nameOf(node);
-}
-
 // Names are made in one allocation: the length is summed first, then the parts are copied
 // into the dots between them.
 char* copyPart(char* at, const std::string& part) { return std::copy(part.begin(), part.end(), at) + 1; }
@@ -96,14 +89,14 @@ std::string pathName(const std::string& start, const SortedAssignment::Path& pat
     for (; read <= last; ++read) {
         const Node* segment = path.peek(read);
         if (!segment) break;
-        length += 1 + segmentName(segment).size();
+        length += 1 + SortedAssignment::nameOf(segment).size();
     }
     const bool gone = read <= last;
     // One object is returned on every path, so that it is built in place.
     std::string name(gone ? 0 : length, '.');
     if (gone) return name;
     char* at = copyPart(name.data(), start);
-    for (std::size_t i = 1; i <= last; ++i) at = copyPart(at, segmentName(path.peek(i)));
+    for (std::size_t i = 1; i <= last; ++i) at = copyPart(at, SortedAssignment::nameOf(path.peek(i)));
     return name;
 }
 
@@ -172,7 +165,7 @@ ObjectPtr Evaluator::evalModel(const ModelDeclPtr& requested) {
         // Held, with its name, across the value's host code and the target's setDynamic.
         const NodePtr member = targetPath.back();
         if (!member) return unresolvablePath();
-        const std::string& memberName = segmentName(member.get());
+        const std::string& memberName = SortedAssignment::nameOf(member.get());
 
         // A declaration without a value receives a new instance of its member's model.
         const ExprPtr& expression = assignment->value();
@@ -236,7 +229,7 @@ ObjectPtr Evaluator::walk(const ObjectPtr& root, const SortedAssignment::Path& p
         // Held, with its name, across the walked object's getDynamic and setDynamic and the factory.
         const NodePtr segment = path[i];
         if (!segment) return unresolvablePath();
-        const std::string& member = segmentName(segment.get());
+        const std::string& member = SortedAssignment::nameOf(segment.get());
         Any value = walked->getDynamic(member);
         if (!value.isUndefined()) {
             ObjectPtr next = value.asObject();

@@ -86,9 +86,8 @@ TypePtr SortedAssignment::resolveTypeOrNull(const NodePtr& node) {
     return node->asModelDeclaration();
 }
 
-const std::string& SortedAssignment::nameOf(const Node* node) {
+const std::string& SortedAssignment::nameOfOther(const Node* node) {
     static const std::string invalid = "<invalid target>";
-    if (node && node->isVarDeclaration()) return static_cast<const VarDeclaration*>(node)->name();
     if (node && node->isModelDeclaration()) return static_cast<const ModelDeclaration*>(node)->name();
     return invalid;
 }

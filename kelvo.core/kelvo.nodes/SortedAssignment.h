@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kelvo.nodes/Node.h"
+#include "kelvo.nodes/VarDeclaration.h"
 
 #if defined(__cpp_impl_three_way_comparison)
 #include <compare>
@@ -292,11 +293,17 @@ public:
     static TypePtr resolveTypeOrNull(const NodePtr& node);
     // A variable's or a model's name; "<invalid target>" for anything else.
     static std::string resolveName(const NodePtr& node) { return nameOf(node.get()); }
-    // The same without a copy: valid while the node lives and keeps its name.
-    static const std::string& nameOf(const Node* node);
+    // The same without a copy: valid while the node lives and keeps its name. A variable's, the
+    // segment the evaluator reads most, in place.
+    static const std::string& nameOf(const Node* node) {
+        if (node && node->isVarDeclaration()) return static_cast<const VarDeclaration*>(node)->name();
+        return nameOfOther(node);
+    }
 
 private:
     SortedAssignment() = default;
+    // nameOf of anything but a variable.
+    static const std::string& nameOfOther(const Node* node);
 
     Path m_this_path;
     Path m_target_path;

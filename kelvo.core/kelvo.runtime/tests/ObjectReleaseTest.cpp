@@ -83,28 +83,15 @@ TEST(ObjectRelease, LongChainsAreFreedOnABoundedStack) {
 // Runs the drop on a thread of stackSize bytes, on a frame with about roomLeft bytes of the stack
 // below it (0: wherever the thread starts it).
 void dropOnThread(std::shared_ptr<Sample::Node>& head, std::size_t stackSize, std::size_t roomLeft) {
-    struct Drop {
-        std::shared_ptr<Sample::Node>* head;
-        std::size_t roomLeft;
-        static void* run(void* argument) {
-            const Drop& drop = *static_cast<Drop*>(argument);
-            pthread_attr_t attributes;
-            void* low;
-            std::size_t size;
-            pthread_getattr_np(pthread_self(), &attributes);
-            pthread_attr_getstack(&attributes, &low, &size);
-            pthread_attr_destroy(&attributes);
-            dropLeaving(*drop.head, reinterpret_cast<std::uintptr_t>(low), drop.roomLeft);
-            return nullptr;
-        }
-    } drop{&head, roomLeft};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, &Drop::run, &drop), 0);
-    pthread_attr_destroy(&attributes);
-    pthread_join(thread, nullptr);
+    runOnThread(stackSize, [&] {
+        pthread_attr_t attributes;
+        void* low;
+        std::size_t size;
+        pthread_getattr_np(pthread_self(), &attributes);
+        pthread_attr_getstack(&attributes, &low, &size);
+        pthread_attr_destroy(&attributes);
+        dropLeaving(head, reinterpret_cast<std::uintptr_t>(low), roomLeft);
+    });
 }
 
 // Runs the drop on a coroutine of the calling thread with a stack of stackSize bytes of its own,

@@ -176,20 +176,18 @@ inline void runOnCoroutine(std::size_t stackSize, const std::function<void(std::
 
 // Runs body on a thread of stackSize bytes (the thread's own data included), and joins it.
 inline void runOnThread(std::size_t stackSize, const std::function<void()>& body) {
+    const auto run = [](void* body) -> void* {
+        (*static_cast<const std::function<void()>*>(body))();
+        return nullptr;
+    };
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, stackSize);
     pthread_t thread;
-    const int made = pthread_create(
-        &thread, &attributes,
-        [](void* run) -> void* {
-            (*static_cast<const std::function<void()>*>(run))();
-            return nullptr;
-        },
-        const_cast<std::function<void()>*>(&body));
+    int made = pthread_attr_setstacksize(&attributes, stackSize);
+    if (made == 0) made = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body));
     pthread_attr_destroy(&attributes);
     if (made != 0) {
-        std::fprintf(stderr, "pthread_create: %s\n", std::strerror(made));
+        std::fprintf(stderr, "making a thread of %zu bytes: %s\n", stackSize, std::strerror(made));
         std::abort();
     }
     pthread_join(thread, nullptr);

@@ -1,6 +1,7 @@
 """Reads the class tables of bundles/<Bundle>/model/*.table.
 
-A table is line-based; "#" starts a comment. Its rows, in the order the bundle registers them:
+A table is line-based, its lines end in "\n" alone; "#" starts a comment. It declares one bundle,
+and no other table declares that bundle. Its rows, in the order the bundle registers them:
 
     bundle   Math                                     the bundle (and its C++ namespace)
     include  Math/Algebra.h                           a hand-written header the generated source needs
@@ -12,13 +13,16 @@ A table is line-based; "#" starts a comment. Its rows, in the order the bundle r
       static fromXYZ(Real x, Real y, Real z) -> Math::Vec3
 
 Kinds: Real, Int, Bool, String, a qualified model class, or a list of one of these in brackets
-("[Real]", "[Physics::Charges::Charge]"). Method results may also be "void".
+("[Real]", "[Physics::Charges::Charge]"). Method results may also be "void". An operator's operands
+are single values, never lists, and "/" takes two.
+Every name the generated C++ declares stands once: an operator once per symbol and operand kinds (its
+registration key), a member name once per class, a parameter name once per method, and no method
+takes the name of a field of its class's chain (whose accessor bears that name).
 Flags after a method: "mutating" (not const), "native" (no adapter and no registration),
 "args-last-first" (the adapter converts its arguments from the last to the first).
 A class flagged "onInit" has a hand-written onInit().
 """
 
-import io
 import re
 
 from . import names
@@ -88,8 +92,8 @@ class ModelClass:
 
 
 class Bundle:
-    def __init__(self, name, path):
-        self.name, self.path = name, path
+    def __init__(self, name, path, line):
+        self.name, self.path, self.line = name, path, line
         self.includes = []
         self.operators = []
         self.classes = []
@@ -99,13 +103,16 @@ _KIND = r"\[?[A-Za-z_][\w:]*\]?"
 _METHOD = re.compile(r"^(method|static)\s+(\w+)\s*\((.*)\)\s*->\s*(" + _KIND + r")\s*(.*)$")
 
 
-def parse_kind(text, where):
+def parse_kind(text, where, void_allowed=False):
+    """void_allowed: a method's result, which alone may be a bare "void"."""
     is_list = text.startswith("[")
     if is_list != text.endswith("]"):
         raise TableError(f"{where}: unbalanced brackets in kind {text!r}")
     element = text.strip("[]")
     if not re.fullmatch(r"[A-Za-z_]\w*(::[A-Za-z_]\w*)*", element):
         raise TableError(f"{where}: {text!r} is not a kind")
+    if element == "void" and (is_list or not void_allowed):
+        raise TableError(f"{where}: {text!r} is not a kind; only a method's result may be void")
     return Kind(element, is_list)
 
 
@@ -113,6 +120,12 @@ def _check_name(name, what, where):
     problem = names.refusal(name)
     if problem:
         raise TableError(f"{where}: {what} name {name!r} {problem}")
+
+
+def _check_new_member(cls, name, where):
+    """A field's accessor and a method share the class's C++ scope: each name is declared once."""
+    if any(member.name == name for member in cls.fields + cls.methods):
+        raise TableError(f"{where}: {cls.qualified} declares {name} twice")
 
 
 def _read_text(path):
@@ -127,33 +140,37 @@ def _read_text(path):
     except OSError as error:
         raise TableError(f"{path}: cannot be read ({error.strerror})") from None
     try:
-        return data.decode("utf-8")
+        text = data.decode("utf-8")
     except UnicodeDecodeError as error:
         line = data.count(b"\n", 0, error.start) + 1
         raise TableError(f"{path}:{line}: not UTF-8 text (byte 0x{data[error.start]:02x})") from None
+    if "\r" in text:
+        # Lines are counted at "\n" alone, so that every reader (editor, diff, this one) agrees on them.
+        line = text.count("\n", 0, text.index("\r")) + 1
+        raise TableError(f"{path}:{line}: carriage return (\\r); a table's lines end in \\n alone")
+    return text
 
 
 def _logical_lines(path):
     """Comment-free lines; a method's parameter list may run over several lines."""
     pending, start = "", 0
-    # newline=None reads "\r\n" and "\r" as line ends, as a file opened in text mode does
-    with io.StringIO(_read_text(path), newline=None) as table:
-        for number, raw in enumerate(table, 1):
-            line = raw.split("#", 1)[0].rstrip()
-            if not line.strip():
-                continue
-            if not pending:
-                start = number
-            pending = f"{pending} {line.strip()}" if pending else line.strip()
-            if pending.count("(") == pending.count(")"):
-                yield start, pending
-                pending = ""
+    for number, raw in enumerate(_read_text(path).split("\n"), 1):
+        line = raw.split("#", 1)[0].rstrip()
+        if not line.strip():
+            continue
+        if not pending:
+            start = number
+        pending = f"{pending} {line.strip()}" if pending else line.strip()
+        if pending.count("(") == pending.count(")"):
+            yield start, pending
+            pending = ""
     if pending:
         raise TableError(f"{path}:{start}: unclosed parenthesis")
 
 
 def parse_table(path):
     bundle, current = None, None
+    operator_lines = {}  # (symbol, operand kinds) -> the line that declares the operator
     for number, line in _logical_lines(path):
         where = f"{path}:{number}"
         words = line.split()
@@ -161,7 +178,9 @@ def parse_table(path):
         if row in ("bundle", "include") and len(words) != 2:
             raise TableError(f"{where}: {row} rows read: {row} <name>")
         if row == "bundle":
-            bundle = Bundle(words[1], path)
+            if bundle is not None:
+                raise TableError(f"{where}: a table declares one bundle; line {bundle.line} declares {bundle.name}")
+            bundle = Bundle(words[1], path, number)
             continue
         if bundle is None:
             raise TableError(f"{where}: a table starts with its bundle row")
@@ -171,7 +190,19 @@ def parse_table(path):
             if len(words) != 5 or words[1] not in names.OPERATOR_WORDS:
                 raise TableError(f"{where}: operator rows read: operator <+|-|*|/> <left> <right|-> <result>")
             operands = [parse_kind(w, where) for w in words[2:4] if w != "-"]
-            bundle.operators.append(Operator(words[1], operands, parse_kind(words[4], where), where))
+            # Registration keys name single operands only, and C++ has no unary "/".
+            if any(k.is_list for k in operands):
+                raise TableError(f"{where}: an operator's operands are single values, not lists")
+            if len(operands) == 1 and words[1] == "/":
+                raise TableError(f"{where}: operator / takes two operands")
+            operator = Operator(words[1], operands, parse_kind(words[4], where), where)
+            # Its registration key and its C++ declaration: the symbol and the operand kinds, not the result.
+            signature = (operator.symbol, tuple(str(k) for k in operands))
+            if signature in operator_lines:
+                raise TableError(f"{where}: operator {operator.symbol} on {' and '.join(signature[1])} is already "
+                                 f"declared at line {operator_lines[signature]}")
+            operator_lines[signature] = number
+            bundle.operators.append(operator)
         elif row == "class":
             match = re.fullmatch(r"class\s+([\w:]+)(?:\s*:\s*([\w:]+))?((?:\s+\w+)*)", line)
             if not match:
@@ -189,8 +220,7 @@ def parse_table(path):
             if current is None or len(words) != 3:
                 raise TableError(f"{where}: {row} rows read: {row} <name> <kind>, inside a class")
             _check_name(words[1], "field", where)
-            if any(f.name == words[1] for f in current.fields):
-                raise TableError(f"{where}: {current.qualified} declares {words[1]} twice")
+            _check_new_member(current, words[1], where)
             current.fields.append(Field(words[1], parse_kind(words[2], where), row == "narrow", where))
         elif row in ("method", "static"):
             match = _METHOD.match(line)
@@ -202,13 +232,16 @@ def parse_table(path):
                 if not kind or name == "args":
                     raise TableError(f"{where}: parameter {text!r} needs a kind and a name other than 'args'")
                 _check_name(name, "parameter", where)
+                if any(p.name == name for p in parameters):
+                    raise TableError(f"{where}: {current.qualified}::{match.group(2)} names parameter {name} twice")
                 parameters.append(Parameter(parse_kind(kind.strip(), where), name))
             _check_name(match.group(2), "method", where)
+            _check_new_member(current, match.group(2), where)
             flags = set(match.group(5).split())
             if flags - Method.FLAGS:
                 raise TableError(f"{where}: unknown method flags {sorted(flags - Method.FLAGS)}")
             current.methods.append(Method(match.group(2), row == "static", parameters,
-                                          parse_kind(match.group(4), where), flags, where))
+                                          parse_kind(match.group(4), where, void_allowed=True), flags, where))
         else:
             raise TableError(f"{where}: unknown row {row!r}")
     if bundle is None:
@@ -258,11 +291,16 @@ class Index:
         # name that no field or method of its chain may take.
         chain = self.chain(cls)
         views = {names.list_view(f.name): f.name for link in chain for f in link.fields if f.narrowed and f.kind.is_list}
+        # A field's accessor bears its name, which no method of the chain may take either.
+        field_owners = {f.name: link.qualified for link in chain for f in link.fields}
         for link in chain:
             for what, member in [("field", f) for f in link.fields] + [("method", m) for m in link.methods]:
                 if member.name in views:
                     raise TableError(f"{member.line}: {what} name {member.name!r} is the view of the narrowed "
                                      f"list {views[member.name]}")
+                if what == "method" and member.name in field_owners:
+                    raise TableError(f"{member.line}: method name {member.name!r} is a field of "
+                                     f"{field_owners[member.name]}")
 
     def chain(self, cls):
         """The class and its generated bases, most derived first."""
@@ -311,5 +349,13 @@ class Index:
 
 
 def load(paths):
-    bundles = [parse_table(p) for p in sorted(paths)]
-    return Index(bundles)
+    bundles = {}
+    for path in sorted(paths):
+        bundle = parse_table(path)
+        # The bundle's files are written from one table: a second would replace the first's classes.
+        if bundle.name in bundles:
+            first = bundles[bundle.name]
+            raise TableError(f"{bundle.path}:{bundle.line}: bundle {bundle.name} is already declared by "
+                             f"{first.path}:{first.line}")
+        bundles[bundle.name] = bundle
+    return Index(list(bundles.values()))

@@ -57,7 +57,8 @@ def test_output_does_not_depend_on_the_order_of_the_tables(tmp_path, bundle):
 # Bodies that are not a table's text: nothing at the table's path, or a folder there.
 MISSING, FOLDER = object(), object()
 
-# (case, what follows the bundle row (bytes: raw, undecoded), what the refusal says)
+# (case, what follows the bundle row (bytes: raw, undecoded; a pair: the text of another table,
+# S.table, given beside it, then the body), what the refusal says, "<dir>" standing for the tables' folder)
 BAD_TABLES = [
     ("unknown base", "class T::A : T::Missing\n", "unknown base T::Missing"),
     ("cyclic bases", "class T::A : T::B\nclass T::B : T::A\n", "form a cycle"),
@@ -100,28 +101,64 @@ BAD_TABLES = [
     ("include row without a header", "include\n", "T.table:2: include rows read: include <name>"),
     ("table not in UTF-8", b"class T::A\n  field r\xe9sum\xe9 Real\n", "T.table:3: not UTF-8 text (byte 0xe9)"),
     ("missing table", MISSING, "T.table: no such file"),
+    ("table with CRLF line ends", b"class T::A\r\n  field f Real\r\n",
+     "T.table:2: carriage return (\\r); a table's lines end in \\n alone"),
+    ("bundle row with an extra word", "class T::A\nbundle T T::B\n", "T.table:3: bundle rows read: bundle <name>"),
+    ("second bundle row", "class T::A\nbundle T\nclass T::B\n",
+     "T.table:3: a table declares one bundle; line 1 declares T"),
+    ("bundle of two tables", ("bundle T\nclass T::A\n", "class T::B\n"),
+     "T.table:1: bundle T is already declared by <dir>/S.table:1"),
+    ("method declared twice", "class T::A\n  method f() -> Real\n  static f(Real x) -> Real\n",
+     "T.table:4: T::A declares f twice"),
+    ("field and method of one name", "class T::A\n  field f Real\n  method f() -> Real mutating\n",
+     "T.table:4: T::A declares f twice"),
+    ("method named as a base's field", "class T::A\n  field f T::A\nclass T::B : T::A\n  method f() -> T::A\n",
+     "T.table:5: method name 'f' is a field of T::A"),
+    ("field named as a base's method", "class T::A\n  method f() -> Real\nclass T::B : T::A\n  field f Real\n",
+     "T.table:3: method name 'f' is a field of T::B"),
+    ("parameter named twice", "class T::A\n  static f(Real x, Int x) -> Real\n",
+     "T.table:3: T::A::f names parameter x twice"),
+    ("operator declared twice",
+     "operator * T::A Real T::A\noperator - T::A - T::A\noperator * T::A Real Real\nclass T::A\n",
+     "T.table:4: operator * on T::A and Real is already declared at line 2"),
+    ("operator on a list", "operator * [Real] T::A T::A\nclass T::A\n",
+     "T.table:2: an operator's operands are single values, not lists"),
+    ("division of one operand", "operator / T::A - T::A\nclass T::A\n", "T.table:2: operator / takes two operands"),
+    ("void field", "class T::A\n  field f void\n",
+     "T.table:3: 'void' is not a kind; only a method's result may be void"),
+    ("void parameter", "class T::A\n  static f(void x) -> Real\n",
+     "T.table:3: 'void' is not a kind; only a method's result may be void"),
+    ("list of void", "class T::A\n  method f() -> [void]\n",
+     "T.table:3: '[void]' is not a kind; only a method's result may be void"),
     ("folder given as a table", FOLDER, "T.table: is a folder, not a table"),
 ]
 
 
 def place_table(path, body):
+    """Writes the table at path (and any other table of the case); returns the tables to give."""
+    tables = [str(path)]
+    if isinstance(body, tuple):
+        other, body = body
+        (path.parent / "S.table").write_text(other)
+        # given after T.table: the refusal must not depend on the order of the tables
+        tables.append(str(path.parent / "S.table"))
     if body is FOLDER:
         path.mkdir()
     elif isinstance(body, bytes):
         path.write_bytes(b"bundle T\n" + body)
     elif body is not MISSING:
         path.write_text("bundle T\n" + body)
+    return tables
 
 
 @pytest.mark.parametrize("name,body,message", BAD_TABLES, ids=[case[0] for case in BAD_TABLES])
 def test_table_errors_name_the_problem(tmp_path, name, body, message):
     table = tmp_path / "T.table"
-    place_table(table, body)
-    result = generate("T", tmp_path / "out", [str(table)])
+    result = generate("T", tmp_path / "out", place_table(table, body))
     assert result.returncode == 1
     # one line that names the table, no traceback
     assert result.stderr.startswith(f"kelvo_classgen: {table}") and result.stderr.count("\n") == 1, result.stderr
-    assert message in result.stderr
+    assert message.replace("<dir>", str(tmp_path)) in result.stderr
     assert not (tmp_path / "out").exists()
 
 

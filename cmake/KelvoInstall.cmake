@@ -33,6 +33,28 @@ install(EXPORT KelvoTargets NAMESPACE Kelvo:: DESTINATION ${KELVO_INSTALL_CMAKED
 # scripts/test-python38.sh builds the modules) and is then installed.
 add_custom_target(kelvo_development_libraries)
 add_dependencies(kelvo_development_libraries ${core_libraries} ${bundle_libraries})
+# Run before every other install rule (see the top-level CMakeLists.txt): where a library is not
+# built, the install names the target that builds them all, and leaves the prefix as it was.
+set(library_files)
+foreach(library IN LISTS core_libraries bundle_libraries)
+  list(APPEND library_files "$<TARGET_FILE:${library}>")
+endforeach()
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/KelvoInstallCheck.cmake CONTENT "
+set(libraries \"${library_files}\")
+set(unbuilt)
+foreach(library IN LISTS libraries)
+  if(NOT EXISTS \"\${library}\")
+    get_filename_component(library \"\${library}\" NAME)
+    list(APPEND unbuilt \${library})
+  endif()
+endforeach()
+if(unbuilt)
+  list(JOIN unbuilt \", \" unbuilt)
+  message(FATAL_ERROR \"Kelvo's libraries are not all built in ${PROJECT_BINARY_DIR} (not there: \${unbuilt}). \"
+                      \"Build them first with cmake --build ${PROJECT_BINARY_DIR} --target kelvo_development_libraries, \"
+                      \"then install again. Nothing was installed.\")
+endif()
+")
 
 # Headers: "kelvo.<unit>/<Header>.h" of the core, and each bundle's generated headers with the
 # hand-written ones it names PUBLIC_HEADERS, "<Bundle>/..." side by side (kelvo_bundle checks that

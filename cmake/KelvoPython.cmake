@@ -24,18 +24,37 @@ if(KELVO_INSTALL AND IS_ABSOLUTE "${KELVO_INSTALL_PYTHONDIR}")
                       "the prefix as you install (cmake --install <build> --prefix <folder>).")
 endif()
 
+# The Python tests put KELVO_PYTEST_PATH on their interpreter's path: a folder there that does not
+# exist is named now, not later as an interpreter that cannot import pytest.
+if(KELVO_BUILD_TESTS)
+  string(REPLACE ":" ";" pytest_folders "${KELVO_PYTEST_PATH}")
+  foreach(folder IN LISTS pytest_folders)
+    if(NOT folder STREQUAL "" AND NOT IS_DIRECTORY "${folder}")  # an empty entry is the working folder
+      message(FATAL_ERROR "KELVO_PYTEST_PATH names ${folder}: no such folder. It names, as PYTHONPATH does, the "
+                          "folders where KELVO_MODULES_PYTHON finds pytest for the Python tests. Make the folder "
+                          "(bash scripts/make-pytest-path.sh <folder> links Debian's pytest into one), or "
+                          "configure with another -DKELVO_PYTEST_PATH=<folder>, or with -DKELVO_PYTEST_PATH= "
+                          "where the interpreter imports pytest by itself.")
+    endif()
+  endforeach()
+endif()
+
 # An interpreter that runs but is not Python 3 (a Python 2) is named as what it is, and nothing else
-# is asked of it; one that does not run is missing as such.
+# is asked of it; one that does not run is missing as such. The generator's interpreter, where it
+# cannot serve the generator, is named once, in the generator's paragraph with the option that
+# chooses another (the modules' interpreter follows it), and nothing is asked of it here.
 kelvo_python_version(modules_python_version ${KELVO_MODULES_PYTHON})
-set(python_is_3 TRUE)
-if(modules_python_version AND modules_python_version VERSION_LESS 3)
-  set(python_is_3 FALSE)
+set(python_usable TRUE)
+if(KELVO_MODULES_PYTHON STREQUAL KELVO_PYTHON AND NOT generator_python_fits)
+  set(python_usable FALSE)
+elseif(modules_python_version AND modules_python_version VERSION_LESS 3)
+  set(python_usable FALSE)
   kelvo_unfit_interpreter(KELVO_BUILD_PYTHON "Kelvo's Python modules" "its Python modules" KELVO_MODULES_PYTHON
                           "need Python 3" "is Python ${modules_python_version}")
 endif()
 
 # Everything from the one interpreter: its headers, and for the tests' host program its library.
-if(python_is_3)
+if(python_usable)
   set(Python3_EXECUTABLE ${KELVO_MODULES_PYTHON})
   set(python_components Interpreter Development.Module)
   if(KELVO_BUILD_TESTS)
@@ -54,7 +73,7 @@ if(SWIG_VERSION VERSION_GREATER_EQUAL 4.2)
                   "out otherwise. Point SWIG_EXECUTABLE at a SWIG 4.1 to build what is tested.")
 endif()
 
-if(NOT python_is_3)
+if(NOT python_usable)
   return()
 endif()
 

@@ -164,7 +164,13 @@ void printLink(const ObjectPtr& link) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The model is declared in code: an argument (a model file's name, say) would be ignored.
+    if (argc > 1) {
+        std::cerr << "usage: " << argv[0] << " (no arguments: the example declares its robot model in code)\n";
+        return 2;
+    }
+
     // The front end declares the manipulator and computes its sorted assignments.
     FrontEnd frontEnd;
     ModelDeclPtr armModel = Demo::declareArm(frontEnd);

@@ -141,25 +141,35 @@ def generator_paragraph(python, is_what):
             "interpreter with -DKELVO_PYTHON=<path>.")
 
 
-# An interpreter the class generator cannot run on stops the configure before the generator runs.
+# An interpreter the class generator cannot run on stops the configure before the generator runs,
+# named as the generator's alone, even with the Python modules on (whose interpreter it also is).
 GENERATOR_INTERPRETERS = [
-    # (case, how to find the interpreter, its version)
-    ("python38", find_python38, "3.8"),
-    ("python2", lambda: PYTHON2, "2.7"),
+    # (case, how to find the interpreter, what the configure says it is)
+    ("python38", find_python38, "is Python 3.8"),
+    ("python2", lambda: PYTHON2, "is Python 2.7"),
+    ("missing", lambda: "/opt/nowhere/python3", "does not run (No such file or directory)"),
 ]
 
 
-@pytest.mark.parametrize("case,interpreter,version", GENERATOR_INTERPRETERS,
+@pytest.mark.parametrize("case,interpreter,is_what", GENERATOR_INTERPRETERS,
                          ids=[case for case, _, _ in GENERATOR_INTERPRETERS])
-def test_unfit_generator_interpreter(case, interpreter, version):
+def test_unfit_generator_interpreter(case, interpreter, is_what):
     python = interpreter()
     if not python:
-        pytest.skip(f"no Python {version} on this machine")
-    status, output, _ = configure(f"generator_{case}", f"-DKELVO_PYTHON={python}")
+        pytest.skip(f"no interpreter for the case {case} on this machine")
+    status, output, build = configure(f"generator_{case}", f"-DKELVO_PYTHON={python}", "-DKELVO_BUILD_PYTHON=ON")
     assert status != 0
-    assert generator_paragraph(python, f"is Python {version}") in output, output
+    assert generator_paragraph(python, is_what) in output, output
     assert "Traceback" not in output and "class generator failed" not in output, output
+    assert "KELVO_MODULES_PYTHON" not in output and "KELVO_BUILD_PYTHON" not in output, output
     assert INSTALL_DEPS not in output, output
+
+    # Choosing another, as the paragraph says, mends the folder: the modules' interpreter, which
+    # followed the generator's, follows it again.
+    status, output, build = configure(f"generator_{case}", "-DKELVO_PYTHON=/usr/bin/python3",
+                                      "-DKELVO_BUILD_PYTHON=ON", fresh=False)
+    assert status == 0, output
+    assert cached(build, "KELVO_MODULES_PYTHON") == "/usr/bin/python3"
 
 
 def test_absolute_python_folder():
@@ -263,3 +273,39 @@ def test_tests_interpreter_without_pytest(tmp_path):
                                   f"-DKELVO_PYTEST_PATH={found}", fresh=False)
     assert status == 0, output
     assert "cannot import pytest" not in output
+
+
+# A folder of KELVO_PYTEST_PATH that is not there stops the configure, named as such, whether or not
+# the interpreter imports pytest without it.
+PYTEST_PATHS = [
+    # (case, KELVO_PYTEST_PATH given a folder that exists, with the missing folder last)
+    ("missing", lambda there: "/nonexistent/pytest-path"),
+    ("second_of_two", lambda there: f"{there}:/nonexistent/pytest-path"),
+    ("a_file", lambda there: f"{there}/pytest.py"),
+]
+
+
+@pytest.mark.parametrize("case,pytest_path", PYTEST_PATHS, ids=[case for case, _ in PYTEST_PATHS])
+def test_pytest_path_not_a_folder(tmp_path, case, pytest_path):
+    (tmp_path / "pytest.py").write_text("")
+    folders = pytest_path(tmp_path)
+    status, output, _ = configure("pytest_path_not_a_folder", *MODULES_AND_TESTS, f"-DKELVO_PYTEST_PATH={folders}")
+    assert status != 0, output
+    assert f"KELVO_PYTEST_PATH names {folders.split(':')[-1]}: no such folder." in output, output
+    assert "cannot import pytest" not in output, output
+
+
+def test_install_before_the_libraries_are_built(tmp_path):
+    """An install from a folder whose libraries are not built (one that built only the Python
+    modules, say) names the target that builds them and installs nothing, the modules included."""
+    status, output, build = configure("install_unbuilt", "-DKELVO_BUILD_PYTHON=ON")
+    assert status == 0, output
+    prefix = tmp_path / "prefix"
+    done = subprocess.run([CMAKE, "--install", build, "--prefix", prefix],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    said = " ".join(done.stdout.split())
+    assert done.returncode != 0, said
+    assert (f"Kelvo's libraries are not all built in {build} (not there: libkelvo_eval.a, " in said
+            and f"Build them first with cmake --build {build} --target kelvo_development_libraries, then install "
+                "again. Nothing was installed." in said), said
+    assert not [path for path in prefix.rglob("*") if not path.is_dir()], "the install left files in the prefix"

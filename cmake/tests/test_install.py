@@ -101,21 +101,28 @@ def test_install_over_an_earlier_release(scratch, component, staged):
     assert over == fresh | set(kept)
 
 
-def python_package(prefix, scratch):
+def configure_host(prefix, scratch, languages, body):
+    """Configures a host project of the languages whose CMakeLists.txt runs body after its
+    project(), with the prefix on its CMAKE_PREFIX_PATH; returns the exit status and the output."""
+    host = scratch / f"host-{languages}"
+    host.mkdir(parents=True, exist_ok=True)
+    (host / "CMakeLists.txt").write_text(
+        f"cmake_minimum_required(VERSION 3.25)\nproject(Host LANGUAGES {languages})\n{body}")
+    done = subprocess.run([CMAKE, "-S", host, "-B", scratch / f"host-{languages}-build", "-G", "Ninja",
+                           f"-DCMAKE_PREFIX_PATH={prefix}"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return done.returncode, done.stdout
+
+
+def python_package(prefix, scratch, languages="CXX"):
     """What a host's find_package(Kelvo) under the prefix sets of the Python modules: the variables
     Kelvo_PYTHON_EXECUTABLE, Kelvo_PYTHON_DIR and the lists Kelvo_PYTHON_EXECUTABLES and
     Kelvo_PYTHON_DIRS."""
-    host = scratch / "host"
-    host.mkdir(parents=True, exist_ok=True)
-    # C++ as the language: spdlog's package, which Kelvo's finds, looks for the threads library.
-    (host / "CMakeLists.txt").write_text(
-        "cmake_minimum_required(VERSION 3.25)\nproject(Host LANGUAGES CXX)\nfind_package(Kelvo REQUIRED)\n"
+    status, output = configure_host(prefix, scratch, languages,
+        "find_package(Kelvo REQUIRED)\n"
         "foreach(name IN ITEMS EXECUTABLE DIR EXECUTABLES DIRS)\n"
         '  message(STATUS "Kelvo_PYTHON_${name}=${Kelvo_PYTHON_${name}}")\nendforeach()\n')
-    done = subprocess.run([CMAKE, "-S", host, "-B", scratch / "host-build", "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}"],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    assert done.returncode == 0, done.stdout
-    said = dict(line[len("-- Kelvo_"):].split("=", 1) for line in done.stdout.splitlines()
+    assert status == 0, output
+    said = dict(line[len("-- Kelvo_"):].split("=", 1) for line in output.splitlines()
                 if line.startswith("-- Kelvo_PYTHON_"))
     return (said["PYTHON_EXECUTABLE"], said["PYTHON_DIR"],
             list(zip(said["PYTHON_EXECUTABLES"].split(";"), said["PYTHON_DIRS"].split(";"))))
@@ -152,6 +159,23 @@ def test_package_names_the_modules_interpreter(scratch):
     assert_names_its_interpreter(python_executable, BUILD)
     assert Path(python_dir) == prefix / python_folder(files_under(prefix))
     assert each == [(python_executable, python_dir)]
+
+
+# A project that enables no language (project(x NONE)), as one that wants only the modules' folders
+# is written, finds the package with the same variables as a C++ project and no targets; asked for
+# a bundle, it fails saying that the bundles are C++ targets.
+def test_package_in_a_project_without_cxx(scratch):
+    prefix = install(scratch / "prefix", None, staged=False)
+    assert python_package(prefix, scratch, "NONE") == python_package(prefix, scratch, "CXX")
+
+    status, output = configure_host(prefix, scratch, "NONE",
+                                    'find_package(Kelvo REQUIRED)\nif(TARGET Kelvo::Core)\n'
+                                    '  message(FATAL_ERROR "Kelvo::Core in a project without C++")\nendif()\n'
+                                    "find_package(Kelvo REQUIRED COMPONENTS Robotics)\n")
+    said = " ".join(output.split())
+    assert status != 0, said
+    assert ("the Kelvo bundles asked for (Robotics) are C++ targets, and this project has not enabled C++: enable "
+            "it (project(<name> LANGUAGES CXX) or enable_language(CXX)) before find_package(Kelvo)") in said, said
 
 
 # A build for another interpreter than BUILD's (scripts/test.sh names build-py38, built for CPython

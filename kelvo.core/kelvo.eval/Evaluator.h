@@ -36,6 +36,13 @@ public:
     // Exceptions are not caught: the std::runtime_error of a dynamic value read as the wrong kind
     // (for example "Any does not represent a Real" for a vector assigned to a real field), and
     // whatever a registered method throws, end the evaluation and reach the caller unchanged.
+    // Re-entry: that host code may call evalModel again on this evaluator (a nested run, to any
+    // depth). The nested run works on state of its own, as a first run would, and shares only the
+    // const models' instances; when it ends, with a root, with error records in the shared
+    // reporter or by an exception, the outer run's operands, current object, current document and
+    // cached registry answers are back exactly as they were, and it goes on as without the nested
+    // run. Each run counts its expression depth (kMaxDepth) from zero: the stack that nested runs
+    // take adds up, as any recursion of the host's own does.
     ObjectPtr evalModel(const ModelDeclPtr& model);
 
 private:

@@ -120,17 +120,19 @@ void ExpressionEvaluator::reset() {
 }
 
 void ExpressionEvaluator::beginRun() {
+    if (m_in_run) setRunAside();  // host code evaluates again
     reset();
     m_in_run = true;
 }
 
-void ExpressionEvaluator::endRun() {
+void ExpressionEvaluator::endRun() noexcept {
     reset();
     m_in_run = false;
     m_factories.clear();
     m_static_adapters.clear();
     m_unary_adapters.clear();
     m_binary_adapters.clear();
+    if (!m_set_aside.empty()) resumeRunSetAside();
 }
 
 template <typename Answer, typename Find>
@@ -526,7 +528,10 @@ ObjectPtr ExpressionEvaluator::createInstance(const ModelDeclPtr& model, ObjectP
     object->m_model_decl = model;
     if (model->isConst()) {
         object->m_name = model->getNameWithNamespace(".");
-        m_singletons.emplace(model, object);
+        // The factory may have evaluated again, and that nested run may have made the instance
+        // already: it stays the one instance.
+        auto [kept, added] = m_singletons.emplace(model, object);
+        if (!added) return kept->second;
     } else {
         object->m_owner = std::move(owner);
     }

@@ -53,8 +53,15 @@ public:
     // A run of the model evaluator, during which neither the declaration tree nor the registry
     // changes: what the registry answers for a model, a static method or an operator is kept by
     // declaration until the run ends, so that a run builds each key once. Both reset().
+    // Runs nest: host code that a run calls (a factory, a static method, an operator, a host
+    // class's getDynamic, setDynamic or callDynamic) may evaluate again with the same model
+    // evaluator. beginRun then sets the run in progress aside (its stack, this, document, flags,
+    // depth, document variables and kept answers) and the nested run starts as a first run does;
+    // the nested run's endRun, which an exception reaches too, puts the outer run back exactly as
+    // it was. Only the const models' instances are shared. Runs end in the reverse order of
+    // their beginning.
     void beginRun();
-    void endRun();
+    void endRun() noexcept;
 
     // The instance of a model: made by the factory registered for the model or its nearest
     // ancestor, or a bare object; const models have one instance per evaluator, which ignores
@@ -148,6 +155,20 @@ private:
     AddressTable<StaticAdapter> m_static_adapters;                        // by method declaration
     AddressTable<std::optional<UnaryOperatorMethod>> m_unary_adapters;    // by operator overload
     AddressTable<std::optional<BinaryOperatorMethod>> m_binary_adapters;  // by operator overload
+
+    // The state of the runs that nested runs set aside, innermost last (empty unless host code
+    // evaluates again). Defined in ExpressionEvaluatorNesting.cpp, apart from the evaluation's own
+    // code, which is compiled as without it (inlined as before): a run that nests nothing only
+    // tests m_in_run in beginRun and m_set_aside in endRun.
+    struct SetAside;
+    struct SetAsideDeleter {
+        void operator()(SetAside* state) const noexcept;
+    };
+    [[gnu::noinline]] void setRunAside();
+    [[gnu::noinline]] void resumeRunSetAside() noexcept;
+    // Exchanges the state of the run in progress with the one set aside.
+    void swapRunState(SetAside& other) noexcept;
+    std::vector<std::unique_ptr<SetAside, SetAsideDeleter>> m_set_aside;
 };
 
 }  // namespace Kelvo::Core

@@ -17,6 +17,7 @@
 #include "kelvo.error/ErrorReporter.h"
 #include "kelvo.eval/Evaluator.h"
 #include "kelvo.eval/EvaluatorContext.h"
+#include "ObjectDescription.h"
 #include "kelvo.nodes/VarAssignment.h"
 #include "kelvo.testing/LogCapture.h"
 #include "kelvo.testing/ModelBuilder.h"
@@ -117,24 +118,6 @@ public:
 template <ReleaseOn when>
 ObjectPtr releasingRoot() {
     return std::make_shared<ReleasingObject<when>>();
-}
-
-// "name{key value, ...}" of an object and what it holds, a real as printed.
-std::string describe(const Any& value, int depth = 0) {
-    if (value.isUndefined()) return "undefined";
-    if (value.isReal()) {
-        std::ostringstream text;
-        text << value.asReal();
-        return text.str();
-    }
-    const ObjectPtr object = value.asObject();
-    if (!object) return "?";
-    std::string text = object->getName() + "{";
-    Core::EntryList entries;
-    object->extractEntriesTo(entries);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        text += (i ? ", " : "") + entries[i].first + " " + (depth < 4 ? describe(entries[i].second, depth + 1) : "...");
-    return text + "}";
 }
 
 // The root and each record's code; "ended" for no root.

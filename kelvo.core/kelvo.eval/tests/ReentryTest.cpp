@@ -22,6 +22,7 @@
 #include "kelvo.error/ParserError.h"
 #include "kelvo.eval/Evaluator.h"
 #include "kelvo.eval/EvaluatorContext.h"
+#include "ObjectDescription.h"
 #include "kelvo.testing/ModelBuilder.h"
 
 namespace Kelvo::Testing {
@@ -42,24 +43,6 @@ std::size_t g_replayed = 0;
 std::vector<std::string> g_innerRuns;  // each nested run's root ("ended" for none, or what it threw)
 bool g_reenterOnSet = false;           // the outer root's setDynamic of `a` evaluates again
 bool g_partFactoryReenters = false;    // Demo::Part's factory evaluates again
-
-// "name{key value, ...}" of an object and what it holds, a real as printed.
-std::string describe(const Any& value, int depth = 0) {
-    if (value.isUndefined()) return "undefined";
-    if (value.isReal()) {
-        std::ostringstream text;
-        text << value.asReal();
-        return text.str();
-    }
-    const ObjectPtr object = value.asObject();
-    if (!object) return "?";
-    std::string text = object->getName() + "{";
-    Core::EntryList entries;
-    object->extractEntriesTo(entries);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        text += (i ? ", " : "") + entries[i].first + " " + (depth < 4 ? describe(entries[i].second, depth + 1) : "...");
-    return text + "}";
-}
 
 // Evaluates the chain's model of the next depth with the same evaluator, and gives its root's `v`
 // (-1 when there is none). In a replay it gives what it gave the outer run the last time.

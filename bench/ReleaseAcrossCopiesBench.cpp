@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ReleaseCopy.h"
+#include "kelvo.testing/FarDown.h"
 
 namespace {
 
@@ -34,22 +35,13 @@ const Copies& copies() {
     return loaded;
 }
 
-// Runs the drop from more than 64 KiB below where the benchmark stands.
-[[gnu::noinline]] void farDown(const std::function<void()>& drop) {
-    volatile std::size_t size = 100 * 1024;
-    volatile char* below = static_cast<char*>(__builtin_alloca(size));
-    below[0] = 0;
-    drop();
-    below[size - 1] = 0;
-}
-
 // Times the drop of what make builds, per object.
 void timeDrops(benchmark::State& state, std::shared_ptr<void> (*make)()) {
     for (auto _ : state) {
         state.PauseTiming();
         std::shared_ptr<void> made = make();
         state.ResumeTiming();
-        farDown([&] { made.reset(); });
+        Kelvo::Testing::farDown([&] { made.reset(); });
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
 }

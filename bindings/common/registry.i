@@ -29,22 +29,34 @@ namespace {
 PyObject* kelvo_heldRuntime = 0;
 swig_module_info* kelvo_joinedRegistry = 0;
 
+// Whether this module's copy of the object release could not read the records of the other
+// modules sharing the registry: the module then refuses to import.
+bool kelvo_releaseApart = false;
+
 // The copies of the object release that the modules sharing a registry carry (one each) share one
 // record of the drops in progress per thread, so that a chain whose links switch modules is freed
-// by one drop: the first module's meeting point, published beside the registry in the same step.
-// A meeting point of another layout (another name) is not met: that module's copy keeps its own.
-void kelvo_meetObjectRelease(PyObject* attributes) {
+// by one drop. The first Kelvo module publishes its meeting point with the registry itself, as the
+// registry's module data (which SWIG's Python runtime leaves unused), in the same step as it finds
+// or publishes the registry: so every module that shares the registry finds the same point, and
+// nothing else can part them. The runtime module's attribute kelvo_object_release names the same
+// capsule for a C++ host that carries a copy of its own. Whether this module's copy reads the
+// records that point reaches (a point of another layout, another name, is not read).
+bool kelvo_meetObjectRelease(swig_module_info* registry, PyObject* attributes, PyObject* unpublished) {
   using Kelvo::Core::ObjectRelease;
-  const void* own = ObjectRelease::meetingPoint();
-  PyObject* capsule = PyCapsule_New(const_cast<void*>(own), ObjectRelease::kMeetingName, 0);
-  PyObject* attribute = capsule ? PyUnicode_FromString("kelvo_object_release") : 0;
-  PyObject* found = attribute ? PyDict_SetDefault(attributes, attribute, capsule) : 0;
-  Py_XDECREF(attribute);
-  const void* point = found && PyCapsule_IsValid(found, ObjectRelease::kMeetingName)
-                          ? PyCapsule_GetPointer(found, ObjectRelease::kMeetingName)
-                          : 0;
-  if (point) ObjectRelease::meet(static_cast<const ObjectRelease::ThreadDropsOf*>(point));
-  Py_XDECREF(capsule);  // kept by the runtime module if published
+  if (!registry->clientdata && unpublished) {
+    // Made before the look-ups with a stand-in pointer: from reading the module data to writing it
+    // nothing allocates (a collection could let another import in between).
+    PyCapsule_SetPointer(unpublished, const_cast<ObjectRelease::ThreadDropsOf*>(ObjectRelease::meetingPoint()));
+    Py_INCREF(unpublished);
+    registry->clientdata = unpublished;  // held as long as the registry, for the process's life
+    PyObject* attribute = PyUnicode_FromString("kelvo_object_release");
+    if (attribute) PyDict_SetDefault(attributes, attribute, unpublished);
+    Py_XDECREF(attribute);
+  }
+  PyObject* published = static_cast<PyObject*>(registry->clientdata);
+  if (!published || !PyCapsule_IsValid(published, ObjectRelease::kMeetingName)) return false;
+  const void* point = PyCapsule_GetPointer(published, ObjectRelease::kMeetingName);
+  return ObjectRelease::meet(static_cast<const ObjectRelease::ThreadDropsOf*>(point));
 }
 
 // Finds the registry in SWIG's runtime module (making that module if sys.modules has none) or, given
@@ -62,6 +74,7 @@ swig_module_info* kelvo_registry(swig_module_info* own) {
   // Made before the look-ups: creating an object with no finalizer runs nothing, but freeing this
   // unpublished capsule must not unregister the module (SWIG's destructor is set once published).
   PyObject* capsule = own ? PyCapsule_New(own, SWIGPY_CAPSULE_NAME, 0) : 0;
+  PyObject* meeting = PyCapsule_New(&kelvo_releaseApart, Kelvo::Core::ObjectRelease::kMeetingName, 0);
   PyObject* modules = PyImport_GetModuleDict();
   PyObject* runtime = PyDict_GetItemString(modules, runtimeName);
   if (!runtime) {
@@ -84,10 +97,15 @@ swig_module_info* kelvo_registry(swig_module_info* own) {
       Swig_Capsule_global = capsule;
     }
   }
+  const bool publishedOwn = found && found == capsule;
   Py_XDECREF(capsule);  // kept by the runtime module if published
   auto* registry = found ? static_cast<swig_module_info*>(PyCapsule_GetPointer(found, SWIGPY_CAPSULE_NAME)) : 0;
+  if (registry && !kelvo_meetObjectRelease(registry, attributes, meeting) && !publishedOwn) {
+    kelvo_releaseApart = true;  // joined nothing: the import is refused
+    registry = 0;
+  }
+  Py_XDECREF(meeting);  // held by the registry if published
   if (registry) {
-    kelvo_meetObjectRelease(attributes);
     Py_INCREF(runtime);
     kelvo_heldRuntime = runtime;
     kelvo_joinedRegistry = registry;
@@ -144,7 +162,10 @@ extern "C" void* SWIG_ReturnGlobalTypeList(void*) {
   if (!kelvo_joinedRegistry) {
     kelvo_forgetTypes(&swig_module);
     Py_DECREF(m);
-    PyErr_SetString(PyExc_ImportError, "the shared registry of types could not be found");
+    PyErr_SetString(PyExc_ImportError,
+                    kelvo_releaseApart ? "the Kelvo modules imported before free their objects by another object release "
+                                         "(another release of Kelvo, or one that has dropped objects already)"
+                                       : "the shared registry of types could not be found");
     return NULL;
   }
 %}

@@ -169,6 +169,30 @@ def test_a_chain_across_modules_is_freed_on_a_small_thread_stack():
         assert run_python(script) == "freed\n", (stack_kib, modules, run, action)
 
 
+# What the runtime module's attribute kelvo_object_release holds (a capsule for C++ hosts) does not
+# part the modules: they find the records they share through the registry itself. The first module
+# is imported, then the attribute deleted, set to 42 or to a capsule of another name, then the rest.
+TAMPERED = """
+import ctypes, sys
+import Lumeq
+runtime = sys.modules["swig_runtime_data4"]
+capsule_name = b"kelvo.another.layout"
+make_capsule = ctypes.pythonapi.PyCapsule_New
+make_capsule.restype, make_capsule.argtypes = ctypes.py_object, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p]
+{tamper}
+"""
+
+
+def test_the_modules_share_the_records_whatever_the_runtime_module_holds():
+    tampers = ["del runtime.kelvo_object_release", "runtime.kelvo_object_release = 42",
+               "runtime.kelvo_object_release = make_capsule(8, capsule_name, None)"]
+    for tamper in tampers:
+        prefix = TAMPERED.format(tamper=tamper)
+        script = MIXED_CHAIN.format(stack_kib=64, modules=8, run=1, forbid=prefix)
+        assert run_python(script) == "freed\n", tamper
+        assert run_python(prefix + CHAIN_ALIVE_AT_EXIT) == "exiting\n", tamper
+
+
 # The same chain, switching modules at every link, left alive when the interpreter exits, which
 # frees it as it clears the modules: under any filter, the exit is a clean one.
 CHAIN_ALIVE_AT_EXIT = """

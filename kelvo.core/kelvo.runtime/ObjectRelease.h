@@ -30,19 +30,29 @@ class Object;
 //
 // A release need not destroy the object (a deleter that does not delete or defers, an aliasing
 // pointer whose count is another object's, another owner, or another thread's weak pointer locked
-// in the meantime), and a destructor may switch the thread to another stack in the middle of a
-// release (a coroutine's yield). So a destructor hands over only to the
-// drop whose release of this very object is in progress on its own thread, innermost, and above
-// it on the same stack within the reach of a drop: the thread's drops in progress (ThreadDrops)
-// say so, one record per drop, which the drop alone adds and removes, in whatever order drops end.
-// Every copy of the runtime that has met this one (the Python modules meet beside their shared
+// in the meantime), and a destructor may switch to another stack in the middle of a release (a
+// coroutine's yield), after which the drop may go on on another thread, or on a stack another
+// coroutine shares. So a destructor hands over only to the drop whose release of this very object
+// is in progress on its own thread, innermost, and above it on the same stack within the reach of
+// a drop: the thread's drops in progress (ThreadDrops) say so, one record per drop, which the drop
+// alone adds and removes, in whatever order drops end. A drop knows its record by an identity no
+// other drop takes, and looks for it only among the records of the thread it runs on now: where it
+// finds none (it moved to another thread, or its thread ended and freed the records), it goes on
+// with a new one there; what was handed to the old one is freed by its own thread, at the latest
+// when that thread ends. The records hold what the drops in progress need, and room for a few.
+// Every copy of the runtime that has met this one (the Python modules meet through their shared
 // type registry) reads the same records, so that a chain whose links switch copies hands over to
 // one drop. Nothing here follows a pointer that another drop or thread may have left stale, and
 // nothing asks the kernel. A destructor that finds no such drop frees its objects as an outermost
 // drop of its own. (What the records cannot tell: a release suspended in its middle whose object
-// lives on and dies on another stack of the thread less than the reach below, before any other
-// drop starts there; what it holds waits for the suspended drop. The README says more.) The tests
-// are in kelvo.runtime/tests/ObjectReleaseTest.cpp and ObjectReleaseAcrossCopiesTest.cpp.
+// lives on and dies on another stack of the thread less than the reach below, while that drop is
+// the thread's innermost; what it holds waits for the suspended drop. The README says more.)
+//
+// A copy whose code a thread or another copy may call later keeps its library loaded: the first
+// copy on a thread registers what frees the thread's records when it ends, and a copy that hands
+// its own meeting point to another is called by it. The tests are in
+// kelvo.runtime/tests/ObjectReleaseTest.cpp, ObjectReleaseResumedTest.cpp and
+// ObjectReleaseAcrossCopiesTest.cpp.
 class ObjectRelease {
 public:
     // What an outermost drop frees one after another.
@@ -52,14 +62,17 @@ public:
     class ThreadDrops;
     // Answers the calling thread's drops: what a copy of the runtime hands to another to meet.
     using ThreadDropsOf = ThreadDrops& (*)();
-    // The name under which copies exchange their meeting points (a Python capsule's name beside
-    // the type registry): copies of another layout carry another name and do not meet.
+    // The name under which copies exchange their meeting points (the name of the capsule the
+    // Python modules keep with their type registry): copies of another layout carry another name.
     static constexpr const char* kMeetingName = "kelvo.object_release.thread_drops.1";
-    // This copy's own way to the thread's drops, for another copy to meet it by.
+    // The meeting point of the records this copy reads: its own, or those of the copy it met, so
+    // that a copy meeting it reads the same.
     static const ThreadDropsOf* meetingPoint();
-    // Reads the threads' drops through the meeting point of another copy from now on, unless this
-    // copy met another already; whether it reads them through that point now. Meet before this
-    // copy drops anything: it reads a thread's drops once, on its first drop on that thread.
+    // Reads the threads' drops through the meeting point of another copy from now on; whether this
+    // copy reads the same records as that point now. Refused (false) for a null point, and where
+    // this copy's records are read already: after this copy met another, handed its own meeting
+    // point to another, or drew its first floor on any thread. So meet before this copy drops
+    // anything and before anyone meets it.
     static bool meet(const ThreadDropsOf* point);
 
     // The object fields of a dying object (the classes may be incomplete where a destructor is
@@ -124,7 +137,7 @@ private:
 
     // One outermost drop in progress on a thread, as destructors see it (ThreadDrops keeps them).
     struct DropRecord {
-        const void* drop;         // the drop's frame: whose record it is
+        std::uint64_t drop;       // which drop's record it is, unique on its thread; 0: none's
         const void* releasing;    // the object whose release is in progress, or null
         std::uintptr_t at;        // where on the stack that release stands
         HandOverList handedOver;  // what destructors handed over to the drop
@@ -144,7 +157,7 @@ private:
     // at a time, then, one after another, what their destructors handed over.
     class OutermostDrop {
     public:
-        OutermostDrop();
+        OutermostDrop() = default;
         ~OutermostDrop() { finish(); }
         OutermostDrop(const OutermostDrop&) = delete;
         OutermostDrop& operator=(const OutermostDrop&) = delete;
@@ -162,15 +175,23 @@ private:
         template <typename T>
         void freeObject(std::shared_ptr<T>& object) {
             std::shared_ptr<void> released(std::move(object));
-            release(released);
+            release(innermostRecord(), released);
         }
-        // Drops the object, recording the release for its destructor to find, should the release
-        // destroy it; answers the drop's record after.
-        DropRecord* release(std::shared_ptr<void>& object);
+        // Drops the object, recording the release in the drop's record, the innermost, for its
+        // destructor to find, should the release destroy it.
+        static void release(DropRecord& record, std::shared_ptr<void>& object);
         // Frees what was handed over, one after another, then removes the drop's record.
         void finish();
+        // The drop's record among the records of the thread it runs on now, made the innermost;
+        // null where it has none there.
+        DropRecord* innermostRecordHere();
+        // The same, or a new one where it has none there.
+        DropRecord& innermostRecord();
 
-        ThreadDrops& m_drops;  // the thread's, as this copy read them when the drop began
+        // Whose records hold the drop's record (ThreadDrops' serial, unique in the process) and
+        // which record it is there; 0 until its first release.
+        std::uint64_t m_threadDrops = 0;
+        std::uint64_t m_drop = 0;
     };
 
     template <typename T>

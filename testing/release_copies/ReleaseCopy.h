@@ -1,7 +1,7 @@
 #pragma once
 // One copy of the runtime and the sample bundle in a shared library of its own (static, hidden),
 // as each Python module carries one: what the object release's tests and benchmark reach of it.
-// The build makes two such libraries, kelvo_release_copy_a and _b, from ReleaseCopy.cpp.
+// The build makes such libraries, kelvo_release_copy_a, _b, _c and _u, from ReleaseCopy.cpp.
 
 #include <dlfcn.h>
 
@@ -25,9 +25,11 @@ struct ReleaseCopy {
     bool (*meet)(const Core::ObjectRelease::ThreadDropsOf* point);
 };
 
-// Loads the copy at path (a library of its own, its symbols kept to itself), or aborts saying why.
-inline const ReleaseCopy& loadReleaseCopy(const char* path) {
+// Loads the copy at path (a library of its own, its symbols kept to itself), or aborts saying why;
+// library, where given, takes the loader's handle.
+inline const ReleaseCopy& loadReleaseCopy(const char* path, void** handle = nullptr) {
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle) *handle = library;
     void* entry = library ? dlsym(library, "kelvo_release_copy") : nullptr;
     if (!entry) {
         std::fprintf(stderr, "loading %s: %s\n", path, dlerror());

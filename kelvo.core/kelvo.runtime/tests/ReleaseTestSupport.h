@@ -17,9 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "kelvo.testing/FarDown.h"
 
 // ThreadSanitizer follows threads, not stacks: each switch between contexts tells it which one runs.
 #if defined(__SANITIZE_THREAD__)  // GCC's sign of ThreadSanitizer
@@ -132,6 +135,8 @@ public:
         swapcontext(&self.m_context, &self.m_resumerContext);
     }
     bool finished() const { return m_finished; }
+    // Where the coroutine's stack stood when it last switched away.
+    std::uintptr_t stackPointer() const { return static_cast<std::uintptr_t>(m_context.uc_mcontext.gregs[REG_RSP]); }
 
 private:
     static void start() {
@@ -150,6 +155,55 @@ private:
     void* m_resumerFiber = nullptr;
 #endif
     static inline thread_local Coroutine* s_running = nullptr;  // makecontext passes only ints
+};
+
+// Coroutines that share one stack, as copying-stack libraries and greenlets run them: each runs at
+// the same addresses, and its part of the stack is saved aside while another runs and put back
+// before it resumes. (AddressSanitizer's shadow of the stack is not saved: its tests skip these.)
+class SharedStack {
+public:
+    explicit SharedStack(std::size_t size) : m_stack(size) {}
+
+    class Coroutine {
+    public:
+        Coroutine(SharedStack& stack, std::function<void()> body) : m_stack(stack), m_body(std::move(body)) {}
+        // Puts its part of the stack back (saving the part of the one that ran there last), then
+        // runs it until it yields (Kelvo::Testing::Coroutine::yield) or its body returns.
+        void resume() {
+            Coroutine*& occupant = m_stack.m_occupant;
+            if (occupant != this) {
+                if (occupant) occupant->saveStack();
+                occupant = this;
+                if (!m_running) {
+                    m_running = std::make_unique<Testing::Coroutine>(m_stack.m_stack, m_body);  // writes the top
+                } else {
+                    std::memcpy(reinterpret_cast<void*>(top() - m_saved.size()), m_saved.data(), m_saved.size());
+                }
+            }
+            m_running->resume();
+        }
+        bool finished() const { return m_running && m_running->finished(); }
+
+    private:
+        // Below the stack pointer: the red zone the ABI lets a function use without moving it.
+        static constexpr std::uintptr_t kRedZone = 128;
+        std::uintptr_t top() const {
+            return reinterpret_cast<std::uintptr_t>(m_stack.m_stack.low()) + m_stack.m_stack.size();
+        }
+        void saveStack() {
+            const std::uintptr_t from = m_running->stackPointer() - kRedZone;
+            m_saved.assign(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(top()));
+        }
+
+        SharedStack& m_stack;
+        std::function<void()> m_body;
+        std::unique_ptr<Testing::Coroutine> m_running;  // made at the first resume, when the stack is its
+        std::string m_saved;
+    };
+
+private:
+    CoroutineStack m_stack;
+    Coroutine* m_occupant = nullptr;
 };
 
 // Runs body to its end on a coroutine of the calling thread with a stack of stackSize bytes; body
@@ -225,15 +279,6 @@ private:
 // further down, below the floor; or on a coroutine's stack of its own.
 using Place = void (*)(const std::function<void()>& drop);
 [[gnu::noinline]] inline void nearTheTop(const std::function<void()>& drop) { drop(); }
-[[gnu::noinline]] inline void farDown(const std::function<void()>& drop) {
-    // A size the compiler cannot know and both ends used around the drop: clang shrinks a buffer
-    // of known size to what is used, and calls the drop in its place once nothing follows.
-    volatile std::size_t size = 100 * 1024;
-    volatile char* below = static_cast<char*>(__builtin_alloca(size));
-    below[0] = 0;
-    drop();
-    below[size - 1] = 0;
-}
 inline void onACoroutine(const std::function<void()>& drop) {
     runOnCoroutine(64 * 1024, [&](std::uintptr_t) { drop(); });
 }

@@ -11,7 +11,6 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,10 +25,6 @@
 
 #include "ReleaseCopy.h"
 #include "ReleaseTestSupport.h"
-
-#ifdef KELVO_TEST_ADDRESS_SANITIZED
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace {
 
@@ -219,15 +214,6 @@ TEST(ObjectReleaseAcrossCopies, AMeetingAnswersTrueOnlyWhereTheCopiesReadTheSame
     }
 }
 
-// The bytes the process's allocations hold now.
-std::size_t bytesInUse() {
-#ifdef KELVO_TEST_ADDRESS_SANITIZED
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;  // the main arena's: the child keeps every thread there
-#endif
-}
-
 // Copies that have not met nest one drop inside the other at every switch: what the records keep
 // of those drops once they have returned stays small, drop after drop (20,000 switches, on 256 MiB
 // of stack, room for sanitized frames too). In a child: exits 0 when so.
@@ -238,7 +224,7 @@ TEST(ObjectReleaseAcrossCopies, RecordsKeepLittleOnceTheDropsHaveReturned) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            mallopt(M_ARENA_MAX, 1);
+            keepEveryThreadInOneArena();
             Copies copies;
             runOnThread(256 * 1024 * 1024, [&] {
                 std::weak_ptr<void> tail;

@@ -173,6 +173,36 @@ TEST(ObjectReleaseResumed, ADropResumedAtItsThreadsEndGoesOn) {
     }
 }
 
+// Threads that end with a POSIX key's destructor, made after the runtime's, that drops a chain far
+// down the stack: the records it makes after the runtime freed the thread's are freed with its
+// drop, thread after thread. In a child: exits 0 when 200 threads left less than 4 KiB in all.
+[[noreturn]] void dropAtTheEndOfThreads() {
+    keepEveryThreadInOneArena();
+    dropChainsFarDown(1);  // the runtime's key exists: the test's comes after it
+    if (pthread_key_create(&g_resumingKey, [](void*) { dropChainsFarDown(1); }) != 0) fail("pthread_key_create");
+    const auto run = [] {
+        std::thread([] {
+            dropChainsFarDown(1);
+            pthread_setspecific(g_resumingKey, &g_resumingKey);
+        }).join();
+    };
+    run();  // what glibc keeps of a thread for the next is in use from now on
+    const std::size_t before = bytesInUse();
+    for (int thread = 0; thread < 200; ++thread) run();
+    const std::size_t after = bytesInUse();
+    if (after > before + 4096)
+        fail(std::to_string(after - before) + " bytes more are in use after 200 threads ended so");
+    _exit(0);
+}
+
+TEST(ObjectReleaseResumed, DropsAtTheEndOfAThreadLeaveNothingBehind) {
+#ifdef KELVO_TEST_THREAD_SANITIZED
+    GTEST_SKIP() << "ThreadSanitizer counts no bytes in use";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(dropAtTheEndOfThreads(), ::testing::ExitedWithCode(0), "");
+}
+
 // A drop suspended for good after a destructor handed it objects (its coroutine never resumed):
 // the thread's end frees what was handed over. In a child (the suspended frames stay): exits 0
 // when so.

@@ -2,6 +2,7 @@
 // Stacks, coroutines, threads and batons for the object release's tests: where a drop runs and
 // what else the thread does meanwhile.
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -42,6 +43,9 @@
 #if __has_feature(address_sanitizer)
 #define KELVO_TEST_ADDRESS_SANITIZED
 #endif
+#endif
+#ifdef KELVO_TEST_ADDRESS_SANITIZED
+#include <sanitizer/allocator_interface.h>
 #endif
 
 namespace Kelvo::Testing {
@@ -339,6 +343,18 @@ inline constexpr std::size_t kLeastRoom = 8 * 1024;
 #else
 inline constexpr std::size_t kLeastRoom = 4 * 1024;
 #endif
+
+// Makes every thread allocate from the main arena, which bytesInUse reads: call before any thread.
+inline void keepEveryThreadInOneArena() { mallopt(M_ARENA_MAX, 1); }
+
+// The bytes the process's allocations hold now.
+inline std::size_t bytesInUse() {
+#ifdef KELVO_TEST_ADDRESS_SANITIZED
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 [[noreturn]] inline void fail(const std::string& what) {
     std::fprintf(stderr, "%s\n", what.c_str());

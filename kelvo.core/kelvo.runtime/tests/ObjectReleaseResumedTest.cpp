@@ -99,6 +99,11 @@ void dropChainsFarDown(int rounds) {
 // another, as an M:N scheduler moves a task: after the first thread ended (its records freed), or
 // while the first goes on dropping chains of its own. The drop goes on on the second thread.
 TEST(ObjectReleaseResumed, ADropResumedOnAnotherThreadGoesOnThere) {
+#ifdef KELVO_TEST_ADDRESS_SANITIZED
+    if (__asan_get_current_fake_stack())
+        GTEST_SKIP() << "AddressSanitizer keeps the coroutine's frames on its first thread's stand-in stack "
+                        "(detect_stack_use_after_return)";
+#endif
     for (const auto& [yieldName, yieldIn] : kYields) {
         for (bool firstThreadEnds : {true, false}) {
             const std::string where =

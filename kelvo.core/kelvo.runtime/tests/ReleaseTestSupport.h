@@ -46,6 +46,7 @@
 #endif
 #ifdef KELVO_TEST_ADDRESS_SANITIZED
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace Kelvo::Testing {

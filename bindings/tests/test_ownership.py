@@ -193,6 +193,35 @@ def test_the_modules_share_the_records_whatever_the_runtime_module_holds():
         assert run_python(prefix + CHAIN_ALIVE_AT_EXIT) == "exiting\n", tamper
 
 
+# A module refuses to import where the registry's modules free their objects by records it cannot
+# read: the registry's module data (SWIG's swig_module_info.clientdata, after types, size, next,
+# type_initial and cast_initial) holds a meeting point of another layout, as another release of
+# Kelvo would put there.
+REGISTRY_OF_ANOTHER_RELEASE = """
+import ctypes
+import Lumeq
+runtime = __import__("swig_runtime_data4")
+get_pointer = ctypes.pythonapi.PyCapsule_GetPointer
+get_pointer.restype, get_pointer.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_char_p]
+registry = get_pointer(runtime.type_pointer_capsule, b"swig_runtime_data4.type_pointer_capsule")
+make_capsule = ctypes.pythonapi.PyCapsule_New
+make_capsule.restype, make_capsule.argtypes = ctypes.py_object, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p]
+name = ctypes.create_string_buffer(b"kelvo.object_release.thread_drops.0")
+other_layout = make_capsule(8, name, None)
+ctypes.c_void_p.from_address(registry + 5 * ctypes.sizeof(ctypes.c_void_p)).value = id(other_layout)
+try:
+    import Tarnel
+except ImportError as error:
+    print(error)
+"""
+
+
+def test_a_module_refuses_to_import_where_it_cannot_read_the_registrys_records():
+    assert run_python(REGISTRY_OF_ANOTHER_RELEASE) == (
+        "the Kelvo modules imported before free their objects by another object release (another release "
+        "of Kelvo, or one that has dropped objects already)\n")
+
+
 # The same chain, switching modules at every link, left alive when the interpreter exits, which
 # frees it as it clears the modules: under any filter, the exit is a clean one.
 CHAIN_ALIVE_AT_EXIT = """

@@ -15,4 +15,6 @@ bash scripts/build-asan.sh
 checks=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-$checks}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
+# The checks of scripts and of the generator's Python run no sanitized code: build/ runs them.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" \
+  -E '^kelvo_(check_scripts|global_scope_rule|classgen_golden|configures_as_a_subproject|subproject_shows_generator_errors)$'

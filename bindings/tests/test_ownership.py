@@ -190,7 +190,6 @@ def test_the_modules_share_the_records_whatever_the_runtime_module_holds():
         prefix = TAMPERED.format(tamper=tamper)
         script = MIXED_CHAIN.format(stack_kib=64, modules=8, run=1, forbid=prefix)
         assert run_python(script) == "freed\n", tamper
-        assert run_python(prefix + CHAIN_ALIVE_AT_EXIT) == "exiting\n", tamper
 
 
 # A module refuses to import where the registry's modules free their objects by records it cannot

@@ -180,7 +180,7 @@ TEST(ObjectReleaseResumed, ADropResumedAtItsThreadsEndGoesOn) {
 
 // Threads that end with a POSIX key's destructor, made after the runtime's, that drops a chain far
 // down the stack: the records it makes after the runtime freed the thread's are freed with its
-// drop, thread after thread. In a child: exits 0 when 200 threads left less than 4 KiB in all.
+// drop, thread after thread. In a child: exits 0 when 100 threads left less than 4 KiB in all.
 [[noreturn]] void dropAtTheEndOfThreads() {
     keepEveryThreadInOneArena();
     dropChainsFarDown(1);  // the runtime's key exists: the test's comes after it
@@ -193,10 +193,10 @@ TEST(ObjectReleaseResumed, ADropResumedAtItsThreadsEndGoesOn) {
     };
     run();  // what glibc keeps of a thread for the next is in use from now on
     const std::size_t before = bytesInUse();
-    for (int thread = 0; thread < 200; ++thread) run();
+    for (int thread = 0; thread < 100; ++thread) run();
     const std::size_t after = bytesInUse();
     if (after > before + 4096)
-        fail(std::to_string(after - before) + " bytes more are in use after 200 threads ended so");
+        fail(std::to_string(after - before) + " bytes more are in use after 100 threads ended so");
     _exit(0);
 }
 

@@ -261,13 +261,6 @@ TEST(ObjectReleaseResumed, DropsOfCoroutinesSharingOneStackKeepTheirOwnRecords) 
 
 // ---- A resumed drop is the innermost again ----
 
-// A host object whose destructor yields: as the owner of an aliasing pointer's count, it suspends
-// that pointer's release in its middle, the target alive.
-class OwnerThatYields {
-public:
-    ~OwnerThatYields() { Coroutine::yield(); }
-};
-
 // Drop 1, on a pool's stack, is suspended at the first of its holder's two fields; drop 2, on the
 // stack right above, is suspended in the middle of releasing a target through an aliasing
 // pointer. Drop 1, resumed, releases its second field, the target's last owner: the target dies
@@ -281,7 +274,7 @@ TEST(ObjectReleaseResumed, ADropResumedWhileAnotherIsSuspendedReleasesAsTheInner
 
     auto holder1 = std::make_shared<Sample::Node>();
     holder1->setDynamic("children", Any(std::vector<Any>{Any(std::make_shared<NodeThatYields>()), Any(target)}));
-    auto holder2 = nodeHolding(std::shared_ptr<Sample::Node>(std::make_shared<OwnerThatYields>(), target.get()));
+    auto holder2 = nodeHolding(std::shared_ptr<Sample::Node>(std::make_shared<YieldingOwner>(), target.get()));
     target.reset();  // holder 1's field is its last owner
 
     Coroutine drop1(stacks.low(1), stacks.size(), [&] { holder1.reset(); });

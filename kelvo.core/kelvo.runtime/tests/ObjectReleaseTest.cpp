@@ -460,13 +460,6 @@ TEST(ObjectRelease, AWeakPointerLockedOnAnotherThreadDuringADropFreesOnThatThrea
 
 // ---- A release in its middle: suspended, or held open while another thread frees its object ----
 
-// A host object whose destructor yields to whoever resumed its coroutine. As the owner of an
-// aliasing pointer's count, it suspends that pointer's release in its middle, the target alive.
-class YieldingOwner {
-public:
-    ~YieldingOwner() { Coroutine::yield(); }
-};
-
 // A target with a chain of 1,000 behind it, held by its real owner here and by a holder's field
 // through an aliasing pointer whose count is a yielding owner's.
 class TargetOfASuspendedRelease {

@@ -211,6 +211,13 @@ private:
     Coroutine* m_occupant = nullptr;
 };
 
+// A host object whose destructor yields to whoever resumed its coroutine. As the owner of an
+// aliasing pointer's count, it suspends that pointer's release in its middle, the target alive.
+class YieldingOwner {
+public:
+    ~YieldingOwner() { Coroutine::yield(); }
+};
+
 // Runs body to its end on a coroutine of the calling thread with a stack of stackSize bytes; body
 // gets the stack's low end.
 inline void runOnCoroutine(std::size_t stackSize, const std::function<void(std::uintptr_t stackLow)>& body) {
